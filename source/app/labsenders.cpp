@@ -280,9 +280,9 @@ QString tlabsenders::owntargetrefusal(const QString &file, const QString &name, 
         return programmessage(QStringLiteral("%1 would be copied onto the job itself in %2: not copied"))
             .arg(name, targetfolder);
     // The laboratory sent to takes copies in its own folders, and another copy laboratory's folders of
-    // the files' kind take them too; another's folders of the other kind are refused.
-    const townfolder own =
-        ownfolderat(targetfolder, ownfoldersbesides(settings.ownfolders, account.LiveIniname, kind));
+    // the files' kind take them too; another's folders of the other kind are refused where the copy would
+    // stand among that laboratory's files of the other kind (copyownfolderat).
+    const townfolder own = copyownfolderat(targetfolder, settings.ownfolders, account.LiveIniname, kind);
     if (!own.lab.isEmpty())
         return programmessage(QStringLiteral("%1 would be copied into %2, %3, and would replace that "
                                              "laboratory's files: not copied"))

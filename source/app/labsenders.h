@@ -156,8 +156,8 @@ public:
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
     // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. The
     // files are of the kind given. A copy that would land on the file itself, in one of the program's
-    // own folders or in another copy laboratory's folder of the other kind (ownfolders,
-    // ownfoldersbesides), is refused and named: the copy would take the place of the program's file, or
+    // own folders or among another copy laboratory's files of the other kind (ownfolders,
+    // copyownfolderat), is refused and named: the copy would take the place of the program's file, or
     // of that laboratory's file of another kind.
     void uploadviacopy(const QString &folder, bool subfolders, tlabfilekind kind, QStringList &uploadedlist,
                        QStringList &loglist, const QStringList &flist);

@@ -193,22 +193,70 @@ townfolder ownfolderat(const QString &folder, const QList<townfolder> &own)
     return {};
 }
 
+bool samelabfile(const QString &labini, const QString &file)
+{
+    if (file.isEmpty() || labini.isEmpty())
+        return false;
+    const QFileInfo a(platform::findPath(labini));
+    const QFileInfo b(platform::findPath(file));
+    return a.absoluteFilePath().compare(b.absoluteFilePath(), Qt::CaseInsensitive) == 0 ||
+           (a.exists() && b.exists() && samefile(a.absoluteFilePath(), b.absoluteFilePath()));
+}
+
+namespace
+{
+
+// Whether inner is outer or lies inside it, as ownfolderat finds folders.
+bool folderwithin(const QString &inner, const QString &outer)
+{
+    return !ownfolderat(inner, {townfolder{QStringLiteral("folder"), outer}}).caption.isEmpty();
+}
+
+// Whether a copy of the kind given into target, which lies in other (another laboratory's folder of the
+// other kind), lands where one laboratory's own set-up already puts such a file: other is the sending
+// laboratory's own folder of its kind too (the two files share that folder, and the sender alone would
+// put the copy there among its own files), or target is (or lies inside) the other laboratory's own
+// folder of the kind sent, inside other (the copy stands among that laboratory's files of its kind, where
+// its own set-up keeps them).
+bool copyplacegiven(const QString &target, const townfolder &other, const QList<townfolder> &own,
+                    const QString &labini, tlabfilekind kind)
+{
+    for (const townfolder &folder : own) {
+        if (folder.lab.isEmpty())
+            continue;
+        if (folder.kind == other.kind && samelabfile(labini, folder.lab) &&
+            folderwithin(folder.path, other.path) && folderwithin(other.path, folder.path))
+            return true;
+        if (folder.kind == kind && samelabfile(other.lab, folder.lab) && folderwithin(target, folder.path) &&
+            folderwithin(folder.path, other.path))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString &labini, tlabfilekind kind)
 {
-    const auto same = [&labini](const QString &file) {
-        if (file.isEmpty() || labini.isEmpty())
-            return false;
-        const QFileInfo a(platform::findPath(labini));
-        const QFileInfo b(platform::findPath(file));
-        return a.absoluteFilePath().compare(b.absoluteFilePath(), Qt::CaseInsensitive) == 0 ||
-               (a.exists() && b.exists() && samefile(a.absoluteFilePath(), b.absoluteFilePath()));
-    };
     QList<townfolder> besides;
     for (const townfolder &folder : own) {
-        if (folder.lab.isEmpty() || (folder.kind != kind && !same(folder.lab)))
+        if (folder.lab.isEmpty() || (folder.kind != kind && !samelabfile(labini, folder.lab)))
             besides.append(folder);
     }
     return besides;
+}
+
+townfolder copyownfolderat(const QString &target, const QList<townfolder> &own, const QString &labini,
+                           tlabfilekind kind)
+{
+    for (const townfolder &candidate : ownfoldersbesides(own, labini, kind)) {
+        if (ownfolderat(target, {candidate}).caption.isEmpty())
+            continue;
+        if (!candidate.lab.isEmpty() && copyplacegiven(target, candidate, own, labini, kind))
+            continue;
+        return candidate;
+    }
+    return {};
 }
 
 QString copyerrortext(int code, const QString &why)

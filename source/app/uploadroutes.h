@@ -81,9 +81,12 @@ struct townfolder {
     QString lab = {};     // a laboratory's folder: that laboratory's upload ini; empty for the program's
     tlabfilekind kind = tlabfilekind::jobs; // of a laboratory's folder: the files it takes in
 };
-// The own folders a laboratory's copy of the kind given may not land in: the program's own folders, and
-// the other laboratories' folders of the other kind (a job among measurements, a measurement among
-// jobs). The folders of the laboratory whose upload ini is labini (the same file in any letter case, or
+// Whether two paths name one laboratory's upload ini: the same file in any letter case, or by another
+// path (a link); an empty path names none.
+bool samelabfile(const QString &labini, const QString &file);
+// The own folders that may refuse a laboratory's copy of the kind given (copyownfolderat): the program's own
+// folders, and the other laboratories' folders of the other kind (a job among measurements, a measurement
+// among jobs). The folders of the laboratory whose upload ini is labini (the same file in any letter case, or
 // by another path) are its own to take copies; another laboratory's folder of the same kind takes them
 // too, as two files of one laboratory share their folders: a copy there replaces at most a file of its
 // name and kind, as a resend does. An empty labini leaves every laboratory's folder of the other kind in.
@@ -95,6 +98,18 @@ QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString 
 // so that a bind mount or a second share of an own folder is that folder too. An empty caption when it is
 // none of them; a folder that is no full path (no folder of this computer) is none.
 townfolder ownfolderat(const QString &folder, const QList<townfolder> &own);
+// The own folder that refuses a copy of the kind given into the folder target, sent by the laboratory
+// whose upload ini is labini: one of the program's own folders that target is or lies inside
+// (ownfolderat), or another copy laboratory's folder of the other kind that target is or lies inside
+// (ownfoldersbesides), where the copy would stand among that laboratory's files of the other kind. Such a
+// folder does not refuse a copy into a place one laboratory's own set-up already gives it: the folder is
+// the sending laboratory's own folder of that kind too (two files of one laboratory, identical folders),
+// or target is, or lies inside, that other laboratory's own folder of the kind sent, which it keeps
+// inside the folder (its Measurements folder inside its Folder). An empty caption when none refuses it.
+// Every road that judges a laboratory's copy folders goes through here: the copies of each route and Lab
+// set up's Update.
+townfolder copyownfolderat(const QString &target, const QList<townfolder> &own, const QString &labini,
+                           tlabfilekind kind);
 // The log line of a copy that failed: "Copy error:", the code, a blank and why, in the program's language.
 QString copyerrortext(int code, const QString &why);
 struct tlancopy {

@@ -538,3 +538,89 @@ TEST(UploadRoutes, OnlyTheLaboratorysOwnFoldersAreLeftOut)
         EXPECT_EQ(captions(ownfoldersbesides(own, row.labini, row.kind)), row.kept);
     }
 }
+
+// A copy is refused where it would stand among another laboratory's files of the other kind in a place
+// the sender's own folders do not already give it: a Measurements folder inside a Folder two laboratory
+// files share (as written, through a link, in other letters) takes the measurements of both, and a Folder
+// holding the other's Measurements folder takes the jobs; so does a Measurements folder shared inside one
+// laboratory's own Folder. A job into another's Measurements folder, a measurement into another's Folder
+// or its sub-folder that is not also a Measurements folder, and any copy into the program's own folders
+// stay refused.
+TEST(UploadRoutes, ACopyIsRefusedOnlyWhereItWouldStandAmongAnotherLaboratorysFilesOfTheOtherKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path() + QLatin1Char('/');
+    for (const char *folder : {"lab/meas", "lab/66", "lab2", "pm", "traces", "labs"})
+        ASSERT_TRUE(QDir().mkpath(d + QLatin1String(folder)));
+    ASSERT_TRUE(QFile::link(d, d + QStringLiteral("dlink")));
+    const QString a = d + QStringLiteral("labs/demoupload.ini");
+    const QString b = d + QStringLiteral("labs/pairupload.ini");
+    const auto folders = [&](const QString &ini, const QString &name, const QString &folder,
+                             const QString &measurements) {
+        QList<townfolder> own{{name + QStringLiteral("'s Folder"), d + folder, true, ini}};
+        if (!measurements.isEmpty())
+            own.append({name + QStringLiteral("'s Measurements"), d + measurements, true, ini,
+                        tlabfilekind::measurements});
+        return own;
+    };
+    const QList<townfolder> program{{QStringLiteral("the trace folder"), d + QStringLiteral("traces")}};
+    const QList<townfolder> demo =
+        folders(a, QStringLiteral("A"), QStringLiteral("lab"), QStringLiteral("lab/meas"));
+    const auto jobs = tlabfilekind::jobs;
+    const auto measurements = tlabfilekind::measurements;
+    const struct {
+        const char *name;
+        QList<townfolder> pair;
+        QString sender;
+        tlabfilekind kind;
+        const char *target; // below d
+        const char *refusedby;
+    } rows[] = {
+        {"identical folders, A's measurement", folders(b, "B", "lab", "lab/meas"), a, measurements,
+         "lab/meas", ""},
+        {"identical folders, B's measurement", folders(b, "B", "lab", "lab/meas"), b, measurements,
+         "lab/meas", ""},
+        {"identical folders, A's job", folders(b, "B", "lab", "lab/meas"), a, jobs, "lab", ""},
+        {"identical folders, A's job of account meas", folders(b, "B", "lab", "lab/meas"), a, jobs,
+         "lab/meas", ""},
+        {"identical folders through a link and in capitals, A's measurement",
+         folders(b, "B", "dlink/lab", "LAB/MEAS"), a, measurements, "lab/meas", ""},
+        {"identical folders through a link and in capitals, B's measurement",
+         folders(b, "B", "dlink/lab", "LAB/MEAS"), b, measurements, "dlink/LAB/meas", ""},
+        {"B takes no measurements, A's measurement", folders(b, "B", "lab", ""), a, measurements, "lab/meas",
+         ""},
+        {"B takes no measurements, B's job", folders(b, "B", "lab", ""), b, jobs, "lab", ""},
+        {"one Measurements folder inside A's Folder, B's measurement", folders(b, "B", "lab2", "lab/meas"), b,
+         measurements, "lab/meas", ""},
+        {"one Measurements folder inside A's Folder, A's measurement", folders(b, "B", "lab2", "lab/meas"), a,
+         measurements, "lab/meas", ""},
+        {"one Measurements folder inside A's Folder, B's measurement in a sub-folder of it",
+         folders(b, "B", "lab2", "lab/meas/sub"), b, measurements, "lab/meas/sub", ""},
+        {"B's Folder is A's Measurements folder, B's job", folders(b, "B", "lab/meas", "pm"), b, jobs,
+         "lab/meas", "A's Measurements"},
+        {"B's Folder is A's Measurements folder, A's measurement", folders(b, "B", "lab/meas", "pm"), a,
+         measurements, "lab/meas", "B's Folder"},
+        {"B's Measurements folder is A's Folder, B's measurement", folders(b, "B", "lab2", "lab"), b,
+         measurements, "lab", "A's Folder"},
+        {"B's Measurements folder is A's Folder, A's job", folders(b, "B", "lab2", "lab"), a, jobs, "lab",
+         "B's Measurements"},
+        {"B's Measurements folder in A's account sub-folder, B's measurement",
+         folders(b, "B", "lab2", "lab/66"), b, measurements, "lab/66", "A's Folder"},
+        {"B's Measurements folder in A's account sub-folder, A's job", folders(b, "B", "lab2", "lab/66"), a,
+         jobs, "lab", ""},
+        {"B's Measurements folder in A's account sub-folder, A's job of account 66",
+         folders(b, "B", "lab2", "lab/66"), a, jobs, "lab/66", "B's Measurements"},
+        {"B's Folder inside the Measurements folder both share, B's measurement",
+         folders(b, "B", "lab/meas/b", "lab/meas"), b, measurements, "lab/meas", ""},
+        {"the trace folder as B's Folder", folders(b, "B", "traces", "lab/meas"), b, jobs, "traces",
+         "the trace folder"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(
+            copyownfolderat(d + QLatin1String(row.target), program + demo + row.pair, row.sender, row.kind)
+                .caption,
+            QLatin1String(row.refusedby));
+    }
+}

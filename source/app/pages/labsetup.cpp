@@ -283,14 +283,22 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
 namespace
 {
 
-// Another laboratory's folder of the other kind than the one given that lies inside folder (or is it):
-// that laboratory's copies would land in a folder of this one's, and be refused from then on. An empty
-// caption when there is none.
-townfolder heldlabfolder(const QString &folder, const QList<townfolder> &own, tlabfilekind kind)
+// Another laboratory's folder of the other kind than the one given whose copies the laboratory's folders
+// (in own, as they will be written) would refuse (copyownfolderat): that laboratory's copies would stand
+// among this laboratory's files of the kind given, and be refused from then on. Judged as that
+// laboratory's own uploads judge them, with only the two laboratories' folders, so that what is named is
+// this laboratory's doing. An empty caption when there is none.
+townfolder heldlabfolder(const QList<townfolder> &own, const QString &labini, tlabfilekind kind)
 {
     for (const townfolder &other : own) {
-        if (!other.lab.isEmpty() && other.kind != kind &&
-            !ownfolderat(other.path, {townfolder{other.caption, folder}}).caption.isEmpty())
+        if (other.lab.isEmpty() || other.kind == kind || samelabfile(labini, other.lab))
+            continue;
+        QList<townfolder> two;
+        for (const townfolder &folder : own) {
+            if (samelabfile(labini, folder.lab) || samelabfile(other.lab, folder.lab))
+                two.append(folder);
+        }
+        if (!copyownfolderat(other.path, two, other.lab, other.kind).caption.isEmpty())
             return other;
     }
     return {};
@@ -305,10 +313,27 @@ QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfold
         *infolder = false;
     if (!data.uselan())
         return QString();
-    // Judged as the copies are (ownfoldersbesides): the program's own folders and the other
-    // laboratories' folders of the other kind, both ways.
-    const QList<townfolder> jobsown = ownfoldersbesides(given, labini, tlabfilekind::jobs);
-    if (const townfolder at = ownfolderat(data.tracefolder, jobsown); !at.caption.isEmpty()) {
+    const QString measurements = data.measurementsworkedout ? workedoutmeasurementsfolder(data.tracefolder)
+                                                            : data.measurementsfolder.trimmed();
+    // Judged as the copies are (copyownfolderat), with the laboratory's folders as they will be written
+    // in place of those its file holds now: the program's own folders and the other laboratories'
+    // folders of the other kind, both ways.
+    QList<townfolder> own;
+    for (const townfolder &folder : given) {
+        if (!samelabfile(labini, folder.lab))
+            own.append(folder);
+    }
+    if (!labini.isEmpty()) {
+        const QString name = data.name.trimmed().isEmpty() ? data.labid : data.name.trimmed();
+        own.append({programmessage(QStringLiteral("the Folder of the laboratory \"%1\"")).arg(name),
+                    data.tracefolder, true, labini});
+        if (!measurements.isEmpty())
+            own.append(
+                {programmessage(QStringLiteral("the Measurements folder of the laboratory \"%1\"")).arg(name),
+                 measurements, true, labini, tlabfilekind::measurements});
+    }
+    if (const townfolder at = copyownfolderat(data.tracefolder, own, labini, tlabfilekind::jobs);
+        !at.caption.isEmpty()) {
         if (infolder)
             *infolder = true;
         if (!at.lab.isEmpty())
@@ -323,8 +348,7 @@ QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfold
                                   "program's files. Please give the laboratory a folder of its own."))
             .arg(data.tracefolder, at.caption);
     }
-    if (const townfolder held = heldlabfolder(data.tracefolder, jobsown, tlabfilekind::jobs);
-        !held.caption.isEmpty()) {
+    if (const townfolder held = heldlabfolder(own, labini, tlabfilekind::jobs); !held.caption.isEmpty()) {
         if (infolder)
             *infolder = true;
         return programmessage(QStringLiteral("The Folder \"%1\" holds %2: that laboratory's measurements "
@@ -332,10 +356,8 @@ QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfold
                                              "laboratory a folder of its own."))
             .arg(data.tracefolder, held.caption);
     }
-    const QString measurements = data.measurementsworkedout ? workedoutmeasurementsfolder(data.tracefolder)
-                                                            : data.measurementsfolder.trimmed();
-    const QList<townfolder> measurementsown = ownfoldersbesides(given, labini, tlabfilekind::measurements);
-    if (const townfolder at = ownfolderat(measurements, measurementsown); !at.caption.isEmpty()) {
+    if (const townfolder at = copyownfolderat(measurements, own, labini, tlabfilekind::measurements);
+        !at.caption.isEmpty()) {
         if (!at.lab.isEmpty())
             return programmessage(
                        QStringLiteral("The Measurements folder \"%1\" is %2, or lies inside it: the "
@@ -349,7 +371,7 @@ QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfold
                        "Please give Measurements a folder of the laboratory's own."))
             .arg(measurements, at.caption);
     }
-    if (const townfolder held = heldlabfolder(measurements, measurementsown, tlabfilekind::measurements);
+    if (const townfolder held = heldlabfolder(own, labini, tlabfilekind::measurements);
         !held.caption.isEmpty())
         return programmessage(QStringLiteral("The Measurements folder \"%1\" holds %2: that laboratory's "
                                              "jobs would stand among this laboratory's measurements. Please "

@@ -79,14 +79,15 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data);
 QString labsetupfolderproblem(const tlabsetupdata &data);
 
 // Why a copy-route laboratory's folders cannot be written: empty when they can. Judged as the copies
-// are (ownfoldersbesides): a Folder or a measurement folder (as it will be written: a worked-out one from
-// the Folder) that is one of the program's own folders, or another copy laboratory's folder of the other
-// kind (a Folder that is a measurement folder, a measurement folder that is a Folder), or lies inside
-// one (ownfolderat), would have the laboratory's copies replace the program's own files or that
-// laboratory's files of another kind; one that holds another laboratory's folder of the other kind would
-// have that laboratory's copies refused from then on. Another laboratory's folder of the same kind is
-// shared: two files of one laboratory send into one Folder. The folders of the laboratory written (its
-// upload ini labini) are its own. A laboratory of a server route names the server's folders, none of
+// are (copyownfolderat), with the folders as they will be written (a worked-out measurement folder from
+// the Folder) in place of those the laboratory's file (its upload ini labini) holds now, both ways: a
+// folder into which the laboratory's own copies would be refused (one of the program's own folders, or
+// another copy laboratory's folder of the other kind, or one inside them, where the copy would stand among
+// that laboratory's files of the other kind), and a folder that would refuse another laboratory's copies
+// into its folder of the other kind (held inside this one's) from then on. Another laboratory's folder of
+// the same kind is shared (two files of one laboratory send into one Folder), and a place either
+// laboratory's own set-up already gives a copy refuses nothing: identical folders, or a Measurements
+// folder inside a shared Folder. A laboratory of a server route names the server's folders, none of
 // these. infolder, when given, tells whether the Folder was refused (else the measurement folder).
 QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &own,
                                  const QString &labini = QString(), bool *infolder = nullptr);

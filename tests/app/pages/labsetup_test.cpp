@@ -790,8 +790,8 @@ TEST_F(Labsetuppage, AMeasurementFolderThatIsTheTraceFolderIsRefusedAsSuch)
 // and for a server: the folder is the laboratory's own, never taken for one to be worked out from the
 // trace folder (which holds none), and the Measurements page sends there. An older file's relative
 // default ("measurements") is judged only where the laboratory takes measurements: a copy laboratory
-// without them keeps it and its file is written by Update, while one with them is told it is no full
-// path, nothing written, and the Measurements page refuses it when used.
+// without them keeps it and its file is written by Update, while one with them (by "LAN" or by "Local")
+// is told it is no full path, nothing written, and the Measurements page refuses it when used.
 TEST_F(Labsetuppage, AMeasurementFolderInThePlainKeyIsShownAndKeptByUpdate)
 {
     const QString notfull =
@@ -826,6 +826,12 @@ TEST_F(Labsetuppage, AMeasurementFolderInThePlainKeyIsShownAndKeptByUpdate)
          QStringLiteral("measurements"),
          true,
          notfull},
+        // Copied by its local flag beside a server's site: a copy route all the same.
+        {"Local, the relative default, with measurements",
+         {"Site=ftp.plain.example", "UseLocalLAN=1", "PHP=0"},
+         QStringLiteral("measurements"),
+         true,
+         notfull},
     };
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("plain/jobs")));
     for (const auto &row : rows) {
@@ -852,6 +858,9 @@ TEST_F(Labsetuppage, AMeasurementFolderInThePlainKeyIsShownAndKeptByUpdate)
             ASSERT_EQ(dialogs.questions().size(), 1);
             EXPECT_EQ(dialogs.questions()[0].message, row.said);
             EXPECT_EQ(readbytes(file), before);
+            // The file kept as it was, the Measurements page refuses the folder too.
+            EXPECT_TRUE(measurementfolderproblem(readmeasurementroute(file))
+                            .contains(QLatin1String("not a full path")));
             continue;
         }
         EXPECT_TRUE(dialogs.questions().isEmpty());

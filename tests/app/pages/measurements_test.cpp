@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
+#include "platform/inifile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 using namespace pagetest;
 
@@ -2531,5 +2533,150 @@ TEST_F(Measurementspage, UpdateRefusesAFolderHoldingAnotherLaboratorysFolderOfTh
         }
         EXPECT_TRUE(QFile::remove(demojobs + QStringLiteral("/M82.oma")));
         EXPECT_TRUE(QFile::remove(demomeas + QStringLiteral("/M82.oma")));
+    }
+}
+
+// Two laboratory files whose copies land where one laboratory's own set-up puts them anyway: identical
+// Folders with a Measurements folder inside (two accounts of one laboratory kept as two files), the same
+// when the second file takes no measurements, and Folders of their own sharing a Measurements folder
+// that lies inside one of them. Update of either file saves, and a job and a measurement to each go into
+// its folders, by Upload Highlighted and the Measurements page. What stands among another laboratory's
+// files of the other kind in a place the sender's own folders do not give it stays refused both ways,
+// naming the other laboratory, nothing copied and nothing written: a Folder that is another's
+// Measurements folder, a Measurements folder that is another's Folder or its account sub-folder (which
+// that Folder's laboratory's Update refuses too, though its jobs still go).
+TEST_F(Measurementspage, AMeasurementsFolderInsideASharedFolderTakesWhatOneLaboratoryWouldPutThere)
+{
+    const QString d = root + QStringLiteral("d/");
+    for (const char *folder : {"lab/meas", "lab/66", "lab2", "pm"})
+        ASSERT_TRUE(QDir().mkpath(d + QLatin1String(folder)));
+    const QString measurement = local + QStringLiteral("Measurements/M82.oma");
+    struct tlab {
+        const char *folder;       // below d
+        const char *measurements; // below d; none: the laboratory takes no measurements
+    };
+    // What each road says: empty when Update saves, or the job or the measurement goes; else a part of
+    // the refusal.
+    struct tsaid {
+        QString update, job, measurement;
+    };
+    const auto of = [](const char *what, const char *lab) {
+        return QStringLiteral("%1 of the laboratory \"%2\"").arg(QLatin1String(what), QLatin1String(lab));
+    };
+    const QString demofolder = of("the Folder", "Demo Lab");
+    const QString demomeas = of("the Measurements folder", "Demo Lab");
+    const QString pairfolder = of("the Folder", "Pair Lab");
+    const QString pairmeas = of("the Measurements folder", "Pair Lab");
+    const struct {
+        const char *name;
+        tlab demo, pair;
+        tsaid demosaid, pairsaid;
+    } rows[] = {
+        {"identical folders", {"lab", "lab/meas"}, {"lab", "lab/meas"}, {}, {}},
+        {"Pair Lab takes no measurements",
+         {"lab", "lab/meas"},
+         {"lab", nullptr},
+         {},
+         {{}, {}, QStringLiteral("has no measurement folder of its own")}},
+        {"Folders of their own, one Measurements folder inside one",
+         {"lab", "lab/meas"},
+         {"lab2", "lab/meas"},
+         {},
+         {}},
+        {"Pair Lab's Folder is Demo Lab's Measurements folder",
+         {"lab", "lab/meas"},
+         {"lab/meas", "pm"},
+         {QStringLiteral("is ") + pairfolder, {}, pairfolder},
+         {QStringLiteral("is ") + demomeas, demomeas, {}}},
+        {"Pair Lab's Measurements folder is Demo Lab's Folder",
+         {"lab", "lab/meas"},
+         {"lab2", "lab"},
+         {QStringLiteral("is ") + pairmeas, pairmeas, {}},
+         {QStringLiteral("is ") + demofolder, {}, QStringLiteral("is ") + demofolder}},
+        {"Pair Lab's Measurements folder is a sub-folder of Demo Lab's Folder",
+         {"lab", "lab/meas"},
+         {"lab2", "lab/66"},
+         {QStringLiteral("holds ") + pairmeas, {}, {}},
+         {QStringLiteral("is ") + demofolder, {}, demofolder}},
+    };
+    const auto writeboth = [&](const tlab &demo, const tlab &pair) {
+        for (const auto &[labid, name, account, lab] :
+             {std::tuple{"demolab", "Demo Lab", "7", demo}, std::tuple{"pair", "Pair Lab", "66", pair}}) {
+            QStringList lines{"[Lab]",
+                              QStringLiteral("Name=") + QLatin1String(name),
+                              "[Data]",
+                              "Site=LAN",
+                              "Hosttracefolder2=" + encrypttohex(d + QLatin1String(lab.folder)),
+                              QStringLiteral("UserAccountnumber=") + QLatin1String(account)};
+            lines << (lab.measurements ? QStringLiteral("Measurements=1") : QStringLiteral("Measurements=0"));
+            if (lab.measurements)
+                lines << "HostMeasurementfolder2=" + encrypttohex(d + QLatin1String(lab.measurements));
+            writelab(QLatin1String(labid), lines + QStringList{"[Control]", "Shape=0"});
+        }
+    };
+    for (const auto &row : rows) {
+        writeboth(row.demo, row.pair);
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        for (const auto &[labid, name, lab, said] :
+             {std::tuple{"demolab", "Demo Lab", row.demo, row.demosaid},
+              std::tuple{"pair", "Pair Lab", row.pair, row.pairsaid}}) {
+            const QString labname = QLatin1String(name);
+            const QString labini = labs + QLatin1String(labid) + QStringLiteral("upload.ini");
+            {
+                SCOPED_TRACE(std::string(row.name) + ", Update of " + name);
+                const QByteArray before = readbytes(labini);
+                const QMap<QString, QByteArray> files = testsupport::filesunder(d);
+                w->PageControl->setCurrentWidget(w->ftpsetuptab);
+                TLabsetuppage &l = *w->Labsetuppage;
+                l.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+                w->labstv->setCurrentItem(
+                    w->labstv->findItems(QLatin1String(labid), Qt::MatchExactly).value(0));
+                l.labstvClick();
+                ASSERT_EQ(l.Labnameed->text(), labname);
+                l.Websiteed->setText(QStringLiteral("https://orders.example/") + QLatin1String(labid));
+                boxrecorder boxes;
+                l.UpdateftpconfigbtnClick();
+                if (said.update.isEmpty()) {
+                    EXPECT_EQ(boxes.said(), QString());
+                    EXPECT_EQ(platform::IniFile(labini).readString(QStringLiteral("Data"),
+                                                                   QStringLiteral("Website"), {}),
+                              QStringLiteral("https://orders.example/") + QLatin1String(labid));
+                } else {
+                    EXPECT_TRUE(boxes.said().contains(said.update)) << boxes.said().toStdString();
+                    EXPECT_EQ(readbytes(labini), before);
+                }
+                EXPECT_EQ(testsupport::changedfiles(files, testsupport::filesunder(d)), QStringList());
+            }
+            // What the page wrote is what the uploads read.
+            w->relistlabs(false);
+            for (const bool job : {true, false}) {
+                SCOPED_TRACE(std::string(row.name) + (job ? ", a job to " : ", a measurement to ") + name);
+                const QString refusal = job ? said.job : said.measurement;
+                ASSERT_TRUE(writebytes(traces + QStringLiteral("M82.oma"), jobbytes("M82")));
+                ASSERT_TRUE(writebytes(measurement, visioffice("M82")));
+                const QMap<QString, QByteArray> files = testsupport::filesunder(d);
+                boxrecorder boxes;
+                if (job) {
+                    ASSERT_NO_FATAL_FAILURE(programfixture::choose(labname, {QStringLiteral("M82.oma")}));
+                    w->UploadbtnClick();
+                } else {
+                    ASSERT_NO_FATAL_FAILURE(choose(labname));
+                    w->Measurementspage->DoUploadmeasurementsbtnClick();
+                }
+                const QStringList changed = testsupport::changedfiles(files, testsupport::filesunder(d));
+                if (!refusal.isEmpty()) {
+                    EXPECT_TRUE(boxes.said().contains(refusal)) << boxes.said().toStdString();
+                    EXPECT_FALSE(boxes.said().contains(QLatin1String("Upload completed")));
+                    EXPECT_EQ(changed, QStringList());
+                    continue;
+                }
+                EXPECT_EQ(boxes.said(), QStringLiteral("Upload completed"));
+                const QString sent =
+                    QLatin1String(job ? lab.folder : lab.measurements) + QStringLiteral("/M82.oma");
+                EXPECT_EQ(changed, QStringList{QLatin1Char('+') + sent});
+                QFile::remove(d + sent);
+            }
+        }
     }
 }
