@@ -624,3 +624,32 @@ TEST(UploadRoutes, ACopyIsRefusedOnlyWhereItWouldStandAmongAnotherLaboratorysFil
             QLatin1String(row.refusedby));
     }
 }
+
+// Every road that judges where a laboratory's copy may land goes through copyownfolderat: the senders'
+// check of each copy and Lab set up's Update, both ways. A road that picks the folders to refuse itself
+// (ownfoldersbesides) would refuse what the rule lets through, or let through what it refuses.
+TEST(UploadRoutes, EveryJudgeOfALaboratorysCopyFolderGoesThroughOneRoutine)
+{
+    QStringList callers;
+    QStringList around;
+    const int files =
+        testsupport::scansources({}, {QStringLiteral("*.cpp")}, [&](const testsupport::tsourceline &s) {
+            const QString code = s.line.section(QStringLiteral("//"), 0, 0);
+            const QString where = s.file + QLatin1Char(' ') + s.function;
+            if (code.contains(QLatin1String("copyownfolderat(")) &&
+                where != QLatin1String("app/uploadroutes.cpp copyownfolderat"))
+                callers << where;
+            if (code.contains(QLatin1String("ownfoldersbesides(")) &&
+                !where.startsWith(QLatin1String("app/uploadroutes.cpp ")))
+                around << s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') +
+                              code.trimmed();
+        });
+    EXPECT_GT(files, 100);
+    callers.removeDuplicates();
+    callers.sort();
+    EXPECT_EQ(callers, (QStringList{QStringLiteral("app/labsenders.cpp tlabsenders::owntargetrefusal"),
+                                    QStringLiteral("app/pages/labsetup.cpp heldlabfolder"),
+                                    QStringLiteral("app/pages/labsetup.cpp labsetupownfolderproblem")}));
+    EXPECT_TRUE(around.isEmpty()) << "choose the refusing folders their own way:\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
+}
