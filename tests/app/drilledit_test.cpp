@@ -926,7 +926,9 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
         readeyeb,
         readeyel,
         firsteyeb,
+        firsteyebdeleted,
         pastedeyeb,
+        pastedeyebsaved,
         pastedeyel,
         pastedimagedeleted,
         pastedimagemerged,
@@ -1100,6 +1102,21 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
          teyes::both,
          savedhole,
          "B 18.00 4.10|L -20.00 4.10|R 20.00 4.10"},
+        {"row 1's Eye made B, row 1 deleted, then Load",
+         tstep::firsteyebdeleted,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -20.00 4.10|R 20.00 4.10"},
+        {"pasted a hole with its image, its Eye made B, both rows saved",
+         tstep::pastedeyebsaved,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "B 20.00 4.10|L -18.00 4.10|R 18.00 4.10",
+         nullptr,
+         true,
+         "B 20.00 4.10"},
         {"pasted a hole with its image, its Eye made B",
          tstep::pastedeyeb,
          {r18, l18},
@@ -1317,6 +1334,10 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 case tstep::firsteyeb:
                     row.eye->setCurrentText(QStringLiteral("B"));
                     break;
+                case tstep::firsteyebdeleted:
+                    row.eye->setCurrentText(QStringLiteral("B"));
+                    row.del->click();
+                    break;
                 case tstep::changedsavedloaded:
                     row.fields[0]->setText(QStringLiteral("20.00"));
                     row.slot->setChecked(true);
@@ -1362,6 +1383,7 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 };
                 switch (c.step) {
                 case tstep::pastedeyeb:
+                case tstep::pastedeyebsaved:
                     pasted.eye->setCurrentText(QStringLiteral("B"));
                     break;
                 case tstep::pastedeyel:
@@ -1422,7 +1444,7 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 default:
                     break;
                 }
-                if (c.step == tstep::pastedsaved) {
+                if (c.step == tstep::pastedsaved || c.step == tstep::pastedeyebsaved) {
                     editor->clearslots();
                     pasted.slot->setChecked(true);
                     editor->rowcontrols[3].slot->setChecked(true);
