@@ -456,20 +456,23 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
         }
     }
     // Every other hole of the first line's eye paired with a hole of the other eye that is its mirror
-    // image, the holes as they came first.
+    // image, the holes as they came first: the line itself, else the hole as a row makes it (a DRILL
+    // line read in the DRILLE editor is the image of a DRILLE row with angle mode F).
     for (const bool typed : {false, true})
         for (qsizetype i = 0; i < count; ++i) {
             if (holes.at(i).eyecode != source || partner.at(i) >= 0 || lines.at(i).typed != typed)
                 continue;
             drilllinedefn image = holes.at(i);
             image.mirror();
-            for (qsizetype j = 0; j < count; ++j) {
-                if (paired.at(j) || holes.at(j).eyecode != other || !samecopy(holes.at(j), image))
-                    continue;
-                paired[j] = true;
-                partner[i] = j;
-                break;
-            }
+            const drilllinedefn made = asrow(image);
+            for (const bool asmade : {false, true})
+                for (qsizetype j = 0; j < count && partner.at(i) < 0; ++j) {
+                    if (paired.at(j) || holes.at(j).eyecode != other ||
+                        !(asmade ? samecopy(asrow(holes.at(j)), made) : samecopy(holes.at(j), image)))
+                        continue;
+                    paired[j] = true;
+                    partner[i] = j;
+                }
         }
     // A copy that follows its changed hole is changed where it stands, as a hole of the other eye's own
     // keeps its place.
@@ -1245,10 +1248,19 @@ bool tdrilledit::loadcopy()
                            [&](const drilllinedefn &h) { return samecopy(h, made); });
     };
     const auto isheld = [&](const drilllinedefn &hole) { return isheldin(hole, held.size()); };
-    // A pair of the copy (a hole and its mirror image for the other eye) with either line held already
-    // is left out whole, whichever line Save wrote first: pasted alone, the other line would pair with
-    // the hole held, or double the copy the row holding it takes along. The images of the lines held,
-    // each taking one line still to come; and whether each pasted line has its image pasted beside it.
+    // A pair of the copy (a hole and its mirror image for the other eye) whose hole for the rows' first
+    // eye is held already is left out whole, whichever line Save wrote first: the row holding that hole
+    // takes its own copy along (moves it, when changed), so the pasted image would be a second hole
+    // there. A held line of the other eye keeps no line out: the hole pasted beside it pairs with it.
+    // The images of the lines held, each taking one line still to come; and whether each pasted line
+    // has its image pasted beside it.
+    QChar rowsfirst;
+    if (next > 0) {
+        drilllinedefn hole;
+        rowsfirst = placed[0].hassource         ? placed[0].source.eyecode
+                    : buildrow(placed[0], hole) ? hole.eyecode
+                                                : QChar();
+    }
     QList<drilllinedefn> heldimages;
     QList<bool> imagepasted;
     const auto imageof = [&](const drilllinedefn &hole) {
@@ -1285,7 +1297,8 @@ bool tdrilledit::loadcopy()
     };
     // A line held already: its image pasted before it goes again, or one still to come is left out.
     const auto heldpair = [&](const drilllinedefn &hole) {
-        if ((hole.eyecode != QLatin1Char('R') && hole.eyecode != QLatin1Char('L')) || isheldimage(hole))
+        if ((hole.eyecode != QLatin1Char('R') && hole.eyecode != QLatin1Char('L')) ||
+            hole.eyecode != rowsfirst || isheldimage(hole))
             return;
         const qsizetype k = pastedimage(hole);
         if (k >= 0) {
