@@ -151,6 +151,22 @@ TEST_F(DrillEditTest, ApplyMirrorsOneEyeAndWritesTheJob)
     e.simpledrill = true;
     for (const QString &line : e.buildlines(false))
         EXPECT_TRUE(line.startsWith(QStringLiteral("DRILL=B;"))) << line.toStdString();
+
+    // In simple mode a read hole whose Start X is typed becomes a hole for both eyes, drilled on the
+    // other lens itself: its copy there goes.
+    tdrilledit simple(tdrilledit::tkind::drill);
+    simple.simpledrill = true;
+    simple.filename =
+        job({QStringLiteral("DRILL=R;18.00;4.10;1.60"), QStringLiteral("DRILL=L;-18.00;4.10;1.60")}, true,
+            QStringLiteral("simple.oma"));
+    ASSERT_TRUE(simple.load());
+    simple.rows[0].startx = QStringLiteral("20.00");
+    simple.startxchanged(0);
+    ASSERT_EQ(simple.apply(), tdrilledit::twrite::written) << simple.refusal.toStdString();
+    const QStringList written = drilllines(simple.filename);
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(written.first().startsWith(QStringLiteral("DRILL=B;20.00;4.10;1.60")))
+        << written.first().toStdString();
 }
 
 // A job of one eye gets no holes for the eye it lacks: the holes written are those of the rows, none
