@@ -1286,8 +1286,8 @@ bool tdrilledit::loadcopy()
         return qsizetype(-1);
     };
     const auto paste = [&](const QString &line, const drilllinedefn &hole) {
-        const bool isimage = hole.eyecode == QLatin1Char('R') || hole.eyecode == QLatin1Char('L');
-        const qsizetype k = isimage ? pastedimage(hole) : -1;
+        const bool oneeye = hole.eyecode == QLatin1Char('R') || hole.eyecode == QLatin1Char('L');
+        const qsizetype k = oneeye ? pastedimage(hole) : -1;
         if (k >= 0)
             imagepasted[k] = true;
         pasted << line;
