@@ -1997,9 +1997,19 @@ TEST_F(ShapeEditTest, MirrorKeepsTheOtherEyesOwnHoles)
 TEST_F(ShapeEditTest, TwoEyesAHairApartKeepTheirHolesMirrorImages)
 {
     QDir().mkpath(local);
-    tradiilist r = eggshape(5210, 3000);
+    // A traced outline of 400 points, uneven by a hundredth or two, and the left one: its mirror image
+    // 0.2 % larger.
+    const tradiilist egg = eggshape(5210, 3000, 150, 400);
+    tradiilist r, larger;
+    for (qsizetype i = 0; i < egg.radiilist.size(); ++i) {
+        const int radius = egg.radiilist.value(i) + int(i * 7 % 5) - 2;
+        r.addradiilist(egg.radiilist.angle(i), radius);
+        larger.addradiilist(egg.radiilist.angle(i), int(std::lround(radius * 1.002)) - 1);
+    }
+    r.findabed();
+    larger.findabed();
     tradiilist l;
-    l.mirrorshape(eggshape(5220, 3006));
+    l.mirrorshape(larger);
     struct tway {
         const char *name;
         bool mirror;
@@ -2192,7 +2202,7 @@ TEST_F(ShapeEditTest, TwoEyesAHairApartKeepTheirHolesMirrorImages)
         const tchange &change;
         int value;
     };
-    const troadcase roadcases[] = {{ways[0], "Circ. Change 2.00", changes[1], 200},
+    const troadcase roadcases[] = {{ways[0], "Circ. Change 2.40", changes[1], 240},
                                    {ways[0], "Upper and Lower 1.40", changes[6], 140},
                                    {ways[1], "Nasal 0.50", changes[2], 50},
                                    {ways[2], "Overall 2.20", changes[0], 220}};
