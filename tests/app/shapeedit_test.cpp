@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 namespace
 {
@@ -1397,61 +1398,85 @@ TEST_F(ShapeEditTest, OtherEyeThatCannotTakeTheChangesIsRefused)
 TEST_F(ShapeEditTest, AnEarlierCopyIsReplacedOnlyWhenTheUserSaysSo)
 {
     tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist retraced = eggshape(4500, 2900, 192);
     QDir().mkpath(local);
-    for (const char *road : {"Save", "Mirror", "Flip", "Drill", "DrillE"}) {
-        SCOPED_TRACE(road);
-        const QString which = QString::fromLatin1(road);
-        const QString path = job(
-            jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40")}));
-        const QString copy = tshapeedit::copyname(path);
-        const QByteArray earlier = "REQ=FIL\r\nJOB=123\r\nDRILL=R;5.00;2.00;1.40\r\n";
-        for (const int answer : {mrno, mryes}) {
-            SCOPED_TRACE(answer == mrno ? "No" : "Yes");
-            {
-                QFile f(copy);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                f.write(earlier);
-            }
-            formdriver driver;
-            dialogprovideroverride installed(&driver);
-            driver.answers << answer;
-            TShpEditfm w;
-            w.rundrilleditor = w.rundrilleeditor = [](const QString &, const QString &) { return true; };
-            open(w, path);
-            w.Nasaled->setText(QStringLiteral("25.50"));
-            if (which == QLatin1String("Mirror"))
-                w.Mirrorchk->setChecked(true);
-            if (which == QLatin1String("Flip"))
-                QTest::mouseClick(w.Fliplab, Qt::LeftButton);
-            else
-                (which == QLatin1String("Drill")    ? w.Drillbtn
-                 : which == QLatin1String("DrillE") ? w.DrillEBtn
-                                                    : w.Savebtn)
-                    ->click();
-            // The holes a drill window applied are in no job after No: the user is told.
-            QStringList said{QStringLiteral("The job 123(Copy) exists already. Replace it?")};
-            if (answer == mrno && which.startsWith(QLatin1String("Drill")))
-                said << QStringLiteral("Nothing was saved: the holes applied in the drill window were not "
-                                       "written to any job.");
-            EXPECT_EQ(driver.messages, said);
-            if (answer == mrno) {
-                EXPECT_EQ(filebytes(copy), earlier);
-                EXPECT_TRUE(w.isVisible());
-                driver.answers << mryes;
-                w.ClosebtnClick();
-            } else {
-                EXPECT_NE(filebytes(copy), earlier);
-                EXPECT_FALSE(w.isVisible());
-                EXPECT_EQ(w.result(), mrok);
-                tradiilist cr, cl;
-                shapesof(copy, cr, cl);
-                tradiilist &saved = which == QLatin1String("Flip") ? cl : cr;
-                saved.findabed();
-                EXPECT_NEAR(saved.a, 4858, 3);
+    // Asked before the copy is written: an earlier copy of that name, or the job file saved again (a
+    // retrace) while the window, or its drill window, was open.
+    for (const bool earliercopy : {true, false}) {
+        for (const char *road : {"Save", "Mirror", "Flip", "Drill", "DrillE"}) {
+            SCOPED_TRACE(std::string(earliercopy ? "an earlier copy, " : "the job changed on disk, ") + road);
+            const QString which = QString::fromLatin1(road);
+            const QStringList extra{QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40")};
+            const QString copy = tshapeedit::copyname(root + QStringLiteral("123.oma"));
+            const QByteArray earlier = "REQ=FIL\r\nJOB=123\r\nDRILL=R;5.00;2.00;1.40\r\n";
+            for (const int answer : {mrno, mryes}) {
+                SCOPED_TRACE(answer == mrno ? "No" : "Yes");
+                const QString path = job(jobrecords(&r, nullptr, extra));
+                QFile::remove(copy);
+                if (earliercopy) {
+                    QFile f(copy);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                    f.write(earlier);
+                }
+                const auto retrace = [&] {
+                    if (!earliercopy) {
+                        ASSERT_TRUE(writerecords(path, jobrecords(&retraced, nullptr, extra)));
+                    }
+                };
+                formdriver driver;
+                dialogprovideroverride installed(&driver);
+                driver.answers << answer;
+                TShpEditfm w;
+                w.rundrilleditor = w.rundrilleeditor = [&retrace](const QString &, const QString &) {
+                    retrace();
+                    return true;
+                };
+                open(w, path);
+                w.Nasaled->setText(QStringLiteral("25.50"));
+                if (which == QLatin1String("Mirror"))
+                    w.Mirrorchk->setChecked(true);
+                if (!which.startsWith(QLatin1String("Drill")))
+                    retrace();
+                if (which == QLatin1String("Flip"))
+                    QTest::mouseClick(w.Fliplab, Qt::LeftButton);
+                else
+                    (which == QLatin1String("Drill")    ? w.Drillbtn
+                     : which == QLatin1String("DrillE") ? w.DrillEBtn
+                                                        : w.Savebtn)
+                        ->click();
+                // The holes a drill window applied are in no job after No: the user is told.
+                QStringList said{earliercopy
+                                     ? QStringLiteral("The job 123(Copy) exists already. Replace it?")
+                                     : QStringLiteral("The job file 123.oma has changed on disk since "
+                                                      "it was opened. Save anyway?")};
+                if (answer == mrno && which.startsWith(QLatin1String("Drill")))
+                    said << QStringLiteral(
+                        "Nothing was saved: the holes applied in the drill window were not "
+                        "written to any job.");
+                EXPECT_EQ(driver.messages, said);
+                if (answer == mrno) {
+                    if (earliercopy) {
+                        EXPECT_EQ(filebytes(copy), earlier);
+                    } else {
+                        EXPECT_FALSE(QFile::exists(copy));
+                    }
+                    EXPECT_TRUE(w.isVisible());
+                    driver.answers << mryes;
+                    w.ClosebtnClick();
+                } else {
+                    EXPECT_NE(filebytes(copy), earlier);
+                    EXPECT_FALSE(w.isVisible());
+                    EXPECT_EQ(w.result(), mrok);
+                    tradiilist cr, cl;
+                    shapesof(copy, cr, cl);
+                    tradiilist &saved = which == QLatin1String("Flip") ? cl : cr;
+                    saved.findabed();
+                    EXPECT_NEAR(saved.a, 4858, 3);
+                }
             }
         }
-        QFile::remove(copy);
     }
+    QFile::remove(tshapeedit::copyname(root + QStringLiteral("123.oma")));
 }
 
 // Flip saves what Save would: a side size typed but not applied goes with the flipped shape.
@@ -1958,47 +1983,92 @@ TEST_F(ShapeEditTest, MirrorKeepsTheOtherEyesOwnHoles)
     }
 }
 
-// Two traced eyes differ by hundredths (the left one here the mirror image of the right one 0.2 % larger).
-// A hole of the other eye that was the mirror image of one of the edited eye's stays its exact mirror
-// image when Save makes that lens the edited one's mirror image (Mirror, or a side change on eyes of one
-// circumference), and when the steps are replayed on it: so a drill-hole editor then takes it along with
-// the hole it mirrors. Pairs near the nasal edge and on the centre line, as DRILL and as DRILLE lines, on
-// each road of Save (the editor itself, the window's Save, its Drill window).
+// Two traced eyes differ by hundredths: here the left one is the mirror image of the right one 0.2 %
+// larger, and their recorded circumferences differ (163.00 and 163.40) or not. A hole of the other eye that
+// was read as the exact mirror image of one of the edited eye's stays that hole's exact mirror image
+// whichever way Save makes the other lens (the steps replayed on it, Mirror, or the mirror image of eyes of
+// one circumference), after every kind of change and for a sweep of values, since the two boxes' growth
+// rounds apart by a hundredth at some of them; a drill-hole editor then moves the copy with its hole. A hole
+// of the other eye's own at the mirror place of one of the edited eye's, with another diameter, is no copy:
+// it keeps its size and its place by its own lens's edges. The right or the left eye edited, DRILL and
+// DRILLE lines, pairs near the nasal edge, near the temporal edge and on the centre line; the sweep on the
+// records every road of Save writes, then each road (the editor's save, the window's Save, its Drill and
+// DrillE windows).
 TEST_F(ShapeEditTest, TwoEyesAHairApartKeepTheirHolesMirrorImages)
 {
     QDir().mkpath(local);
-    struct tcase {
+    // A traced outline of 400 points, uneven by a hundredth or two, and the left one: its mirror image
+    // 0.2 % larger.
+    const tradiilist egg = eggshape(5210, 3000, 150, 400);
+    tradiilist r, larger;
+    for (qsizetype i = 0; i < egg.radiilist.size(); ++i) {
+        const int radius = egg.radiilist.value(i) + int(i * 7 % 5) - 2;
+        r.addradiilist(egg.radiilist.angle(i), radius);
+        larger.addradiilist(egg.radiilist.angle(i), int(std::lround(radius * 1.002)) - 1);
+    }
+    r.findabed();
+    larger.findabed();
+    tradiilist l;
+    l.mirrorshape(larger);
+    struct tway {
         const char *name;
         bool mirror;
-        bool samecirc;
-        int nasal; // hundredths added to the edited eye's nasal side
+        const char *circ;
     };
-    const tcase cases[] = {
-        {"Mirror, nothing else", true, false, 0},
-        {"Mirror and a side", true, false, 50},
-        {"a side, one circumference", false, true, 50},
-        {"a side, two circumferences", false, false, 50},
+    const tway ways[] = {{"steps replayed", false, "163.00;163.40"},
+                         {"Mirror", true, "163.00;163.40"},
+                         {"one circumference", false, "163.00;163.00"}};
+    // A change: Overall, Circ. Change, or the sides named (each grown by the value).
+    struct tchange {
+        const char *name;
+        bool nasal, temporal, upper, lower;
     };
-    const QStringList pairs[] = {
-        {QStringLiteral("DRILL=R;18.00;4.10;1.60"), QStringLiteral("DRILL=L;-18.00;4.10;1.60")},
+    const tchange changes[] = {
+        {"Overall", false, false, false, false},      {"Circ. Change", false, false, false, false},
+        {"Nasal", true, false, false, false},         {"Temporal", false, true, false, false},
+        {"Upper", false, false, true, false},         {"Lower", false, false, false, true},
+        {"Upper and Lower", false, false, true, true}};
+    // Each job's holes, in pairs of a right and a left hole: three pairs of mirror images, then a left
+    // hole of its own at the mirror place of the right one.
+    const QStringList jobholes[] = {
+        {QStringLiteral("DRILL=R;18.00;4.10;1.60"), QStringLiteral("DRILL=L;-18.00;4.10;1.60"),
+         QStringLiteral("DRILL=R;-18.00;-4.00;1.60"), QStringLiteral("DRILL=L;18.00;-4.00;1.60"),
+         QStringLiteral("DRILL=R;0.00;6.00;1.60;0.00;6.00"),
+         QStringLiteral("DRILL=L;0.00;6.00;1.60;0.00;6.00"), QStringLiteral("DRILL=R;10.00;-8.00;1.50"),
+         QStringLiteral("DRILL=L;-10.00;-8.00;1.40")},
         {QStringLiteral("DRILLE=R;C;18.00;4.10;1.60;;;;0;F;0;0"),
-         QStringLiteral("DRILLE=L;C;-18.00;4.10;1.60;;;;0;F;0;0")},
-        {QStringLiteral("DRILL=R;0.00;4.10;1.60;0.00;4.10"),
-         QStringLiteral("DRILL=L;0.00;4.10;1.60;0.00;4.10")},
+         QStringLiteral("DRILLE=L;C;-18.00;4.10;1.60;;;;0;F;0;0"),
+         QStringLiteral("DRILLE=R;C;-18.00;-4.00;1.60;;;;0;F;0;0"),
+         QStringLiteral("DRILLE=L;C;18.00;-4.00;1.60;;;;0;F;0;0"),
+         QStringLiteral("DRILLE=R;C;0.00;6.00;1.60;0.00;6.00;;0;F;0;0"),
+         QStringLiteral("DRILLE=L;C;0.00;6.00;1.60;0.00;6.00;;0;F;0;0"),
+         QStringLiteral("DRILLE=R;C;10.00;-8.00;1.50;;;;0;F;0;0"),
+         QStringLiteral("DRILLE=L;C;-10.00;-8.00;1.40;;;;0;F;0;0")},
     };
-    // Each hole of one eye the mirror image of one of the other's, one to one.
+    constexpr qsizetype ownpair = 6;
+    const auto holelines = [](const QStringList &records) {
+        tomafileobj oma;
+        oma.omalist = records;
+        QStringList lines;
+        oma.extractdrilllines(lines);
+        return lines;
+    };
+    // Each left hole the mirror image of one of the right ones, one to one, the pair that is none (1.50 and
+    // 1.40 wide) left out.
     const auto mirrorpairs = [](const QStringList &lines) {
         QStringList right, left;
         for (const QString &line : lines) {
             drilllinedefn hole;
             hole.decodedrill(line);
-            const QString place = QStringLiteral("%1/%2 %3/%4 %5")
-                                      .arg(hole.eyecode == QLatin1Char('L') ? -hole.startx : hole.startx)
-                                      .arg(hole.starty)
-                                      .arg(hole.eyecode == QLatin1Char('L') ? -hole.endx : hole.endx)
-                                      .arg(hole.endy)
-                                      .arg(hole.diameter);
-            (hole.eyecode == QLatin1Char('L') ? left : right) << place;
+            if (hole.diameter == 150 || hole.diameter == 140)
+                continue;
+            const bool lefthole = hole.eyecode == QLatin1Char('L');
+            (lefthole ? left : right) << QStringLiteral("%1/%2 %3/%4 %5")
+                                             .arg(lefthole ? -hole.startx : hole.startx)
+                                             .arg(hole.starty)
+                                             .arg(lefthole ? -hole.endx : hole.endx)
+                                             .arg(hole.endy)
+                                             .arg(hole.diameter);
         }
         right.sort();
         left.sort();
@@ -2006,70 +2076,189 @@ TEST_F(ShapeEditTest, TwoEyesAHairApartKeepTheirHolesMirrorImages)
                    ? QString()
                    : right.join(QLatin1Char(',')) + QStringLiteral(" against ") + left.join(QLatin1Char(','));
     };
-    tradiilist r = eggshape(5210, 3000);
-    tradiilist l;
-    l.mirrorshape(eggshape(5220, 3006));
-    for (const tcase &c : cases) {
-        for (const QStringList &pair : pairs) {
-            const bool drille = pair.first().startsWith(QStringLiteral("DRILLE"));
-            for (const char *road : {"tshapeedit::save", "Save", "Drill"}) {
-                const QString which = QString::fromLatin1(road);
-                SCOPED_TRACE(std::string(c.name) + ", " + pair.first().toStdString() + ", " + road);
-                QStringList records = jobrecords(&r, &l, QStringList{QStringLiteral("FTYP=3")} + pair);
-                setlistvalue(records, QStringLiteral("CIRC"),
-                             c.samecirc ? QStringLiteral("163.00;163.00") : QStringLiteral("163.00;163.40"));
-                const QString path = job(records);
-                const QString copy = tshapeedit::copyname(path);
-                QFile::remove(copy);
-                formdriver driver;
-                dialogprovideroverride installed(&driver);
-                TShpEditfm w;
-                // The Drill window changes nothing: what it is given is what Save writes.
-                w.rundrilleditor = w.rundrilleeditor = [](const QString &, const QString &) { return true; };
-                open(w, path);
-                ASSERT_EQ(w.edit.Originalsameshape, c.samecirc);
-                if (c.nasal != 0)
-                    w.Nasaled->setText(hundredthstostr(w.edit.sizes().nasal + c.nasal));
-                ASSERT_TRUE(w.ApplybtnClick());
-                w.Mirrorchk->setChecked(c.mirror);
-                if (which == QLatin1String("tshapeedit::save")) {
-                    ASSERT_TRUE(w.edit.save(QStringLiteral("123"), false, true, c.mirror));
-                } else {
-                    (which == QLatin1String("Save") ? w.Savebtn : w.Drillbtn)->click();
-                    EXPECT_EQ(w.result(), mrok);
-                }
-                EXPECT_TRUE(driver.messages.isEmpty())
-                    << driver.messages.join(QLatin1Char('|')).toStdString();
-                tomafileobj saved;
-                saved.omalist = filerecords(copy);
-                QStringList lines;
-                saved.extractdrilllines(lines);
-                ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char(',')).toStdString();
-                EXPECT_EQ(mirrorpairs(lines), QString());
-                // A copy left where it was is written as it was read.
-                if (c.nasal == 0) {
-                    EXPECT_EQ(lines, pair);
-                }
+    // Each hole's distance to the edges of its own lens on the side of the box centre it was read on
+    // (readlines), across (0 for a hole read on the centre line) and up or down.
+    const auto edgedistancesof = [&holelines](const QStringList &records, const QStringList &readlines) {
+        tradiilist scratch, rs, ls;
+        scratch.extractradiilistfromomalist2(records, &rs, &ls, true);
+        rs.findabed();
+        ls.findabed();
+        const QStringList lines = holelines(records);
+        QList<QPoint> distances;
+        for (qsizetype i = 0; i < lines.size() && i < readlines.size(); ++i) {
+            drilllinedefn hole, read;
+            hole.decodedrill(lines.at(i));
+            read.decodedrill(readlines.at(i));
+            const tradiilist &s = hole.eyecode == QLatin1Char('L') ? ls : rs;
+            const int across =
+                read.startx == 0 ? 0 : s.a / 2 - (read.startx > 0 ? hole.startx : -hole.startx);
+            distances << QPoint(across, s.b / 2 - (read.starty >= 0 ? hole.starty : -hole.starty));
+        }
+        return distances;
+    };
+    // The holes in the records of a copy made from the job as read (asread, its holes' distances before):
+    // each copy its hole's mirror image; the edited eye's holes and both holes of the pair that is none keep
+    // their distances to the edges of their lenses (a hundredth or two: the box's halves round), the left
+    // eye's own hole its diameter. With unchanged, every line is written as it was read.
+    const auto holesheld = [&](const QStringList &asread, const QList<QPoint> &before,
+                               const QStringList &records, bool editright, bool unchanged) {
+        const QStringList read = holelines(asread);
+        const QStringList lines = holelines(records);
+        ASSERT_EQ(lines.size(), read.size()) << lines.join(QLatin1Char(',')).toStdString();
+        if (unchanged) {
+            EXPECT_EQ(lines, read);
+        }
+        EXPECT_EQ(mirrorpairs(lines), QString());
+        drilllinedefn own;
+        own.decodedrill(lines.at(ownpair + 1));
+        EXPECT_EQ(own.diameter, 140) << lines.at(ownpair + 1).toStdString();
+        const QList<QPoint> after = edgedistancesof(records, read);
+        ASSERT_EQ(after.size(), read.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            if (i < ownpair && i % 2 != (editright ? 0 : 1))
+                continue;
+            SCOPED_TRACE(read.at(i).toStdString() + " written " + lines.at(i).toStdString());
+            EXPECT_NEAR(after.at(i).x(), before.at(i).x(), 2);
+            EXPECT_NEAR(after.at(i).y(), before.at(i).y(), 2);
+        }
+    };
+    // Edit Drill (or DrillE) moves the first right hole of a copy to 19.00: its copy goes along.
+    const auto drillmove = [&](const QString &copy, bool drille) {
+        tdrilledit d(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);
+        d.filename = copy;
+        ASSERT_TRUE(d.load());
+        ASSERT_EQ(d.rows[0].eye, QStringLiteral("R"));
+        d.rows[0].startx = QStringLiteral("19.00");
+        ASSERT_EQ(d.apply(), tdrilledit::twrite::written) << d.refusal.toStdString();
+        const QStringList moved = holelines(filerecords(copy));
+        ASSERT_EQ(moved.size(), 8) << moved.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(mirrorpairs(moved), QString());
+        EXPECT_TRUE(std::any_of(moved.cbegin(), moved.cend(), [](const QString &line) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            return hole.eyecode == QLatin1Char('R') && hole.startx == 1900 && hole.starty > 0;
+        })) << moved.join(QLatin1Char(',')).toStdString();
+    };
+    // The edits that make a change of value on the edited eye.
+    const auto editsof = [](tshapeedit &e, const tchange &c, int value) {
+        const tshapesizes s = e.sizes();
+        tshapeedits edits{hundredthstostr(s.nasal + (c.nasal ? value : 0)),
+                          hundredthstostr(s.temporal + (c.temporal ? value : 0)),
+                          hundredthstostr(s.upper + (c.upper ? value : 0)),
+                          hundredthstostr(s.lower + (c.lower ? value : 0)),
+                          {},
+                          {},
+                          {}};
+        if (c.name == std::string_view("Overall"))
+            edits.overall = hundredthstostr(value);
+        if (c.name == std::string_view("Circ. Change"))
+            edits.circchange = hundredthstostr(value);
+        return edits;
+    };
+    const auto jobof = [&](const tway &way, const QStringList &holes) {
+        QStringList records = jobrecords(&r, &l, QStringList{QStringLiteral("FTYP=3")} + holes);
+        setlistvalue(records, QStringLiteral("CIRC"), QString::fromLatin1(way.circ));
+        return job(records);
+    };
 
-                // Then a drill-hole editor moves the right hole: its copy goes along.
-                tdrilledit d(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);
-                d.filename = copy;
-                ASSERT_TRUE(d.load());
-                ASSERT_EQ(d.rows[0].eye, QStringLiteral("R"));
-                d.rows[0].startx = QStringLiteral("19.00");
-                ASSERT_EQ(d.apply(), tdrilledit::twrite::written) << d.refusal.toStdString();
-                saved.omalist = filerecords(copy);
-                saved.extractdrilllines(lines);
-                ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char(',')).toStdString();
-                EXPECT_EQ(mirrorpairs(lines), QString());
-                EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
-                    drilllinedefn hole;
-                    hole.decodedrill(line);
-                    return hole.eyecode == QLatin1Char('R') && hole.startx == 1900;
-                })) << lines.join(QLatin1Char(',')).toStdString();
-                if (w.isVisible()) {
-                    driver.answers << mryes;
-                    w.ClosebtnClick();
+    // The sweep, on the records of the copy every road of Save writes.
+    for (const QStringList &holes : jobholes) {
+        for (const bool editright : {true, false}) {
+            for (const tway &way : ways) {
+                const QString path = jobof(way, holes);
+                const QStringList asread = filerecords(path);
+                const QList<QPoint> before = edgedistancesof(asread, holelines(asread));
+                for (const tchange &c : changes) {
+                    for (int value = -300; value <= 400; value += 20) {
+                        SCOPED_TRACE(holes.first().section(QLatin1Char('='), 0, 0).toStdString() + ", " +
+                                     (editright ? "right" : "left") + " eye edited, " + way.name + ", " +
+                                     c.name + " " + hundredthstostr(value).toStdString());
+                        tshapeedit e;
+                        e.seteye(editright);
+                        e.load(path);
+                        ASSERT_EQ(e.Originalsameshape, way.circ == std::string_view("163.00;163.00"));
+                        QString message;
+                        ASSERT_EQ(e.apply(editsof(e, c, value), &message), tshapeedit::tresult::applied)
+                            << message.toStdString();
+                        const QStringList records =
+                            e.copyrecords(QStringLiteral("123"), true, way.mirror, &message);
+                        ASSERT_EQ(message, QString());
+                        // Only the steps replayed leave the other lens's own hole as read: made the
+                        // mirror image of the edited one, the lens moves it by its box.
+                        holesheld(asread, before, records, editright,
+                                  value == 0 && std::string_view(way.name) == "steps replayed");
+                        if (HasFatalFailure())
+                            return;
+                    }
+                }
+            }
+        }
+    }
+
+    // Every road of Save, on changes of the everyday kind, each way.
+    struct troadcase {
+        const tway &way;
+        const char *name;
+        const tchange &change;
+        int value;
+    };
+    const troadcase roadcases[] = {{ways[0], "Circ. Change 2.40", changes[1], 240},
+                                   {ways[0], "Upper and Lower 1.40", changes[6], 140},
+                                   {ways[1], "Nasal 0.50", changes[2], 50},
+                                   {ways[2], "Overall 2.20", changes[0], 220}};
+    for (const QStringList &holes : jobholes) {
+        const bool drille = holes.first().startsWith(QStringLiteral("DRILLE"));
+        for (const bool editright : {true, false}) {
+            for (const troadcase &rc : roadcases) {
+                const tway &way = rc.way;
+                const QString path = jobof(way, holes);
+                const QString copy = tshapeedit::copyname(path);
+                for (const char *road : {"tshapeedit::save", "Save", "Drill", "DrillE"}) {
+                    const QString which = QString::fromLatin1(road);
+                    SCOPED_TRACE(std::string(drille ? "DRILLE" : "DRILL") + ", " +
+                                 (editright ? "right" : "left") + " eye edited, " + way.name + ", " +
+                                 rc.name + ", " + road);
+                    QFile::remove(copy);
+                    formdriver driver;
+                    dialogprovideroverride installed(&driver);
+                    TShpEditfm w;
+                    // The drill window changes nothing: what it is given is what Save writes.
+                    w.rundrilleditor =
+                        w.rundrilleeditor = [](const QString &, const QString &) { return true; };
+                    open(w, path);
+                    if (!editright)
+                        w.Leftchk->setChecked(true);
+                    ASSERT_EQ(w.edit.usingright, editright);
+                    const tshapeedits edits = editsof(w.edit, rc.change, rc.value);
+                    w.Nasaled->setText(edits.nasal);
+                    w.Temporaled->setText(edits.temporal);
+                    w.Uppered->setText(edits.upper);
+                    w.Lowered->setText(edits.lower);
+                    w.Overalled->setText(edits.overall);
+                    w.Circed->setText(edits.circchange);
+                    ASSERT_TRUE(w.ApplybtnClick());
+                    w.Mirrorchk->setChecked(way.mirror);
+                    if (which == QLatin1String("tshapeedit::save")) {
+                        ASSERT_TRUE(w.edit.save(QStringLiteral("123"), false, true, way.mirror));
+                    } else {
+                        (which == QLatin1String("Save")    ? w.Savebtn
+                         : which == QLatin1String("Drill") ? w.Drillbtn
+                                                           : w.DrillEBtn)
+                            ->click();
+                        EXPECT_EQ(w.result(), mrok);
+                    }
+                    EXPECT_TRUE(driver.messages.isEmpty())
+                        << driver.messages.join(QLatin1Char('|')).toStdString();
+                    const QStringList asread = filerecords(path);
+                    holesheld(asread, edgedistancesof(asread, holelines(asread)), filerecords(copy),
+                              editright, false);
+                    drillmove(copy, drille);
+                    if (w.isVisible()) {
+                        driver.answers << mryes;
+                        w.ClosebtnClick();
+                    }
+                    if (HasFatalFailure())
+                        return;
                 }
             }
         }

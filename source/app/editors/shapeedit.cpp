@@ -842,6 +842,16 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
     } else if ((o.readcount() > 10 && applyother) || mirror) {
         const bool otherheld = o.readcount() > 10;
         int width = 0, height = 0;
+        QStringList lines;
+        const bool haslines = otherheld && drillshown && copy.extractdrilllines(lines);
+        // A hole of the other eye that was the mirror image of one of the edited eye's holes is that
+        // hole's mirror image as it was moved, whichever way the other lens takes the changes: two traced
+        // eyes differ by hundredths, and so do their boxes and what a step makes of them; moved by its own
+        // box, the copy would no longer be the hole's. The holes of its own keep their places by its
+        // edges. On the empty eye there is no lens whose holes moved: every hole follows the other lens.
+        const QList<qsizetype> images = haslines && (same || mirror || working.readcount() > 10)
+                                            ? mirrorimages(lines)
+                                            : QList<qsizetype>(lines.size(), -1);
         if (same || mirror) {
             // The other eye's lens becomes the edited one as shown: its holes move as the edited eye's
             // were moved, from the box it had to the box the edited eye had when loaded.
@@ -863,9 +873,11 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
             o.mirrorshape(working);
             o.findcirc();
         } else {
+            // A hole that follows its edited hole is judged with it, as Apply judged that hole.
             QStringList holes;
-            if (otherheld && drillshown)
-                oma.extractdrilllines(holes);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (images.at(i) < 0)
+                    holes << lines.at(i);
             const QString refused = replayonother(o, width, height, holes, working.readcount() <= 10);
             if (!refused.isEmpty()) {
                 if (refusal)
@@ -873,16 +885,9 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
                 return {};
             }
         }
-        QStringList lines;
         QString lost;
         // On the empty eye, the holes for both eyes are drilled only on the other eye's lens.
-        if (otherheld && drillshown && copy.extractdrilllines(lines)) {
-            // A lens made the mirror image of the edited one: a hole of it that was the mirror image of
-            // one of the edited eye's holes is that hole's mirror image as it was moved; the holes of its
-            // own keep their places by its edges. Two traced eyes differ by hundredths, and so do their
-            // boxes: moved by their difference, the copy would no longer be the hole's.
-            const QList<qsizetype> images =
-                same || mirror ? mirrorimages(lines) : QList<qsizetype>(lines.size(), -1);
+        if (haslines) {
             QStringList own;
             for (qsizetype i = 0; i < lines.size(); ++i)
                 if (images.at(i) < 0)

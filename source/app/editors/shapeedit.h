@@ -84,8 +84,10 @@ public:
     // the other eye with the changes when it holds a shape and applyother is set (the mirror image when
     // both eyes had the same circumference, else the steps replayed), or its mirror image with mirror.
     // The other eye's holes move with its lens as the edited eye's moved with the changes applied (a
-    // replayed step moves them as that step applied moves them); an eye made by mirror keeps the holes
-    // of its own, and takes the edited eye's holes mirrored only when it has none. On the empty eye of a
+    // replayed step moves them as that step applied moves them), but a hole that was read as the mirror
+    // image of one of the edited eye's stays that hole's exact mirror image, however its lens is made;
+    // an eye made by mirror keeps the holes of its own, and takes the edited eye's holes mirrored only
+    // when it has none. On the empty eye of a
     // one-eye job, mirror makes it the mirror image of the eye that holds the shape. An eye without a
     // shape gets no holes. The loaded shapes are left as they
     // are, so every call gives the same records. The caller applies the edits first. The copy holds no
