@@ -1308,6 +1308,18 @@ TEST_F(TraceListTest, AJobWrittenAgainWhileListedKeepsOneCacheEntry)
         w->savetracetolocalfile();
     };
 
+    // Each road starts from a cache holding the job's one entry.
+    const auto listedafresh = [&] {
+        QFile::remove(cachefile);
+        w->TraceLVContentsNv->clear();
+        w->RefreshbtnClick();
+    };
+    const auto oneentry = [&](const QString &job, const char *value) {
+        const QStringList lines = entries(job);
+        EXPECT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.value(0).endsWith(QLatin1String(value))) << lines.value(0).toStdString();
+    };
+
     retrace();
     const QString job = QFileInfo(w->lastsavedtrace).fileName();
     ASSERT_FALSE(job.isEmpty());
@@ -1316,27 +1328,29 @@ TEST_F(TraceListTest, AJobWrittenAgainWhileListedKeepsOneCacheEntry)
         SCOPED_TRACE(again);
         retrace();
         ASSERT_EQ(QFileInfo(w->lastsavedtrace).fileName(), job);
-        const QStringList lines = entries(job);
-        ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(lines.first().endsWith(QStringLiteral("=18.00|||dbl")));
+        oneentry(job, "=18.00|||dbl");
     }
 
     // A DBL typed in the window.
+    listedafresh();
     select({job});
     w->DBLed->setText(QStringLiteral("19.50"));
     w->DBLedExit();
     ASSERT_EQ(w->findtracerow(job)->text(3), QStringLiteral("19.50"));
-    QStringList lines = entries(job);
-    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("=19.50|||dbl")));
+    {
+        SCOPED_TRACE("a DBL typed in the window");
+        oneentry(job, "=19.50|||dbl");
+    }
 
     // Another program's edit, seen at the next listing.
+    listedafresh();
     writejob(job, jobrecords(QStringLiteral("1001"), QStringLiteral("16.00")), 5);
     w->RefreshbtnClick();
     ASSERT_EQ(w->findtracerow(job)->text(3), QStringLiteral("16.00"));
-    lines = entries(job);
-    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("=16.00|||dbl")));
+    {
+        SCOPED_TRACE("another program's edit");
+        oneentry(job, "=16.00|||dbl");
+    }
 
     // The other job kept its one entry throughout; the cache holds the two jobs and nothing else.
     EXPECT_EQ(entries(QStringLiteral("Other.oma")).size(), 1);
