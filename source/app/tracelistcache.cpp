@@ -527,7 +527,9 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
 
     listing.rows.reserve(files.size());
     m_datemodified.dict.reserve(files.size());
-    m_listed = 0;
+    m_listedkeys.clear();
+    m_listedkeys.reserve(files.size());
+    m_listing = true;
     for (const platform::FolderEntry &file : std::as_const(files)) {
         tracelvrow row;
         row.filename = platform::entryName(file);
@@ -572,10 +574,10 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
             }
             ++listing.filesread;
         }
-        // Counted only when an entry of this file stands in the cache: a count too high would keep
-        // the entries of files gone.
+        // Kept only when an entry of this file stands in the cache: a key kept without one would keep
+        // an earlier entry of the file in its place.
         if (hasentry)
-            ++m_listed;
+            m_listedkeys.insert(key);
         row.note = note.note;
         row.uploaded = note.uploaded;
         row.kind = note.kind;
@@ -614,21 +616,25 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
 
 void tracelistcache::savetracelvcache(const QString &cachefile)
 {
-    // When every entry is one the listing found or added, each names a listed file: nothing to drop.
-    if (m_listed >= 0 && m_listed == m_contents.count()) {
-        m_listed = -1;
+    const bool listing = m_listing;
+    m_listing = false;
+    // When every entry is one the listing found or added, each is the entry of a listed file as it
+    // stands: nothing to drop.
+    if (listing && m_listedkeys.size() == m_contents.count()) {
         if (m_changed)
             m_contents.savetofile(cachefile);
         m_changed = false;
         return;
     }
-    m_listed = -1;
     for (auto it = m_contents.dict.begin(); it != m_contents.dict.end();) {
-        // An entry of another form, of a file of another folder, or of a file not listed goes.
+        // An entry of another form, of a file of another folder, of a file not listed goes; after a
+        // listing so does every entry of a listed file but the one of the file as it stands now: a job
+        // written again (a retrace, a DBL, another program's edit) keeps one entry, never its earlier
+        // ones beside it.
         QString name;
         QString digest;
         if (!splitkey(it.key(), name, digest) || (!m_folderdigest.isEmpty() && digest != m_folderdigest) ||
-            !m_datemodified.namepresent(name)) {
+            !m_datemodified.namepresent(name) || (listing && !m_listedkeys.contains(it.key()))) {
             it = m_contents.dict.erase(it);
             m_changed = true;
         } else {

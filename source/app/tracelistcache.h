@@ -12,8 +12,9 @@
 // own) never takes the entry of this one. The note is kept as its kind, never as the
 // text of a language: a listing in another language shows it in that one. An entry of another form
 // (the note's text and the upload stamp, as earlier versions wrote it) is read afresh and replaced.
-// A file whose name and stamp are not in the cache is read; entries of files that were not listed are
-// dropped when the cache is saved.
+// A file whose name and stamp are not in the cache is read. The cache holds one entry for each job
+// file a listing showed: when it is saved, the entries of files that were not listed are dropped, and
+// so are the earlier entries of a job written again (a retrace, a DBL, another program's edit).
 // Within a run a file is read again too when its time (to the nanosecond) or size is not the one the
 // listing before saw, and a listing that finds every job file as seen makes no rows at all. On a local
 // file system the kernel's notices tell whether anything in the folder changed; while nothing did,
@@ -25,6 +26,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -173,7 +175,8 @@ public:
     // holds an entry of its name and time stamp.
     tracelisting listfolder(const tracelistoptions &options, const QString &cachefile,
                             tracelistseen *seen = nullptr);
-    // Drops the entries of files not in datemodified and writes the cache file (when it changed).
+    // Drops the entries of files not in datemodified, and after a listing every entry of a listed file
+    // but the one of the file as listed, then writes the cache file (when it changed).
     void savetracelvcache(const QString &cachefile);
 
 private:
@@ -186,6 +189,8 @@ private:
     bool m_changed = false;
     // The listed folder as the keys name it; empty before a listing.
     QString m_folderdigest;
-    // Cache entries the listing under way found or added, each for another file; -1 outside a listing.
-    qsizetype m_listed = -1;
+    // The keys of the cache entries the listing under way found or added, one for each file as it
+    // stands now.
+    QSet<QString> m_listedkeys;
+    bool m_listing = false;
 };

@@ -77,37 +77,41 @@ QList<QPair<QString, QByteArray>> readzipentries(const QString &archive, bool *o
     return entries;
 }
 
-bool addfilestozip(const QString &archive, const QStringList &files, QString *error, int level)
+bool makezip(const QString &archive, const QStringList &files, QString *error, int level,
+             QStringList *leftout)
 {
+    if (leftout)
+        leftout->clear();
+    // Only the files given: an archive left at the name by an earlier run (another report, another
+    // mail) gives nothing, so that a file missing now is never stood in for by an earlier one.
     QList<QPair<QString, QByteArray>> entries;
-    if (QFileInfo::exists(archive)) {
-        bool ok = false;
-        entries = readzipentries(archive, &ok);
-        if (!ok) {
-            failed(error, QStringLiteral("cannot read the archive ") + archive);
-            return false;
-        }
-    }
-    QList<QPair<QString, QDateTime>> times;
-    for (const auto &e : entries)
-        times.append({e.first, QDateTime::currentDateTime()});
+    QList<QDateTime> times;
     for (const QString &path : files) {
         QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            if (leftout)
+                leftout->append(path);
             continue;
+        }
         const QString name = QFileInfo(path).fileName();
         const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            if (leftout)
+                leftout->append(path);
+            continue;
+        }
+        const QDateTime modified = QFileInfo(path).lastModified();
         bool replaced = false;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             if (entries[i].first == name) {
                 entries[i].second = data;
-                times[i].second = QFileInfo(path).lastModified();
+                times[i] = modified;
                 replaced = true;
             }
         }
         if (!replaced) {
             entries.append({name, data});
-            times.append({name, QFileInfo(path).lastModified()});
+            times.append(modified);
         }
     }
     const QString temp = temporaryfilename(archive);
@@ -118,7 +122,7 @@ bool addfilestozip(const QString &archive, const QStringList &files, QString *er
     }
     bool good = true;
     for (qsizetype i = 0; i < entries.size() && good; ++i)
-        good = writeentry(zip, entries[i].first, entries[i].second, times[i].second,
+        good = writeentry(zip, entries[i].first, entries[i].second, times[i],
                           level < -1 || level > 9 ? Z_DEFAULT_COMPRESSION : level);
     good = zipClose(zip, nullptr) == ZIP_OK && good;
     // The new archive takes the old one's place in one step: killed at any moment, the archive's

@@ -2,6 +2,7 @@
 
 #include "app/labsenders.h"
 
+#include "common/smalldisk.h"
 #include "common/testsupport.h"
 #include "labconnect/ftpserver.h"
 #include "labconnect/qvlftp.h"
@@ -152,6 +153,36 @@ TEST_F(SendLogs, ALogThatDoesNotArriveWholeLeavesTheEarlierOneAsItWas)
         for (const char *name : {"Quarendeltracerftp.log", "Quarendelserial.log"})
             EXPECT_EQ(readbytes(folder + QLatin1String(name)), "sent before\r\n") << name;
     }
+}
+
+// A session log the local disk takes only part of is not sent as the log: the laboratory keeps the
+// one it was sent before, and the result says why this one did not go.
+TEST_F(SendLogs, ASessionLogTheDiskCutShortIsNotSent)
+{
+    const QString folder = m_server.path(QStringLiteral("traces/ACC1/"));
+    {
+        QFile f(folder + QStringLiteral("Quarendelserial.log"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("sent before\r\n");
+    }
+    const QString small = m_logs.filePath(QStringLiteral("small"));
+    testsupport::smalldisk disk(small, 128);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    QStringList session;
+    for (qsizetype size = 0; size < 400000; size += session.last().size() + 2)
+        session << QStringLiteral("RX %1: 06 15 1B 2E 30 31 32 33 34 35 36 37 38 39 40 41 42 43").arg(size);
+    TQVLFtp ftp;
+    const QStringList result = sendlogs(
+        ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+        QStringLiteral("traces"), m_uploadlog, session, small + QStringLiteral("/Quarendelserial.log"));
+    ASSERT_EQ(result.size(), 2) << result.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result[0], QStringLiteral("Uploaded."));
+    EXPECT_EQ(result[1],
+              QStringLiteral("Upload Serial log error:the disk took only part of Quarendelserial.log"));
+    EXPECT_EQ(sendlogfailures(result), QStringList{result[1]});
+    EXPECT_EQ(readbytes(folder + QStringLiteral("Quarendelserial.log")), "sent before\r\n");
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "a part of the log was left";
 }
 
 // What Send Log says is judged by what was sent: a log that did not go is a failure with its reason; a

@@ -417,17 +417,19 @@ TEST_F(TraceListCacheTest, CacheNeverShowsAStaleOrForeignNote)
     EXPECT_EQ(changed.filesread, 2);
     EXPECT_EQ(notes(changed), fresh());
     EXPECT_EQ(notes(changed), (QStringList{"d.oma:19.00|", "a.oma:17.00|240301", "b.oma:Please enter DBL|"}));
-    // The rewritten file's old entry stays while the file is listed; the removed file's goes.
+    // The rewritten file's entry is replaced, not joined by the new one; the removed file's goes.
     const QString cachetext = readlines(cachefile).join(QLatin1Char('\n'));
-    EXPECT_TRUE(cachetext.contains(akey));
+    EXPECT_FALSE(cachetext.contains(akey));
+    EXPECT_TRUE(cachetext.contains(key(QStringLiteral("a.oma"))));
     EXPECT_FALSE(cachetext.contains(QStringLiteral("c.oma")));
-    EXPECT_EQ(readlines(cachefile).size(), 4);
+    EXPECT_EQ(readlines(cachefile).size(), 3);
+    EXPECT_EQ(contents.count(), 3);
     EXPECT_EQ(list().filesread, 0);
 
     // A damaged cache file, loaded at the next start: lines of no entry, entries of other files and
     // times, keys of an earlier version, random bytes. Nothing of it is shown, every job is read
-    // again, and the file is rewritten with the entries of the listed files only (an entry of a listed
-    // file under another time stays, as a rewritten file's old entry does).
+    // again, and the file is rewritten with one entry for each listed file, as it stands (an entry of
+    // a listed file under another time, as earlier versions kept beside the new one, goes).
     const QString listed = platform::folderWithSlash(platform::findPath(folder));
     const QString othertime = tracelvkey(listed, {QByteArrayLiteral("d.oma"), 86400, 5, 12});
     QByteArray damaged = "garbage\r\n=\r\nb.oma=Foreign note|x\r\nd.oma000000000000=Foreign|y\r\n" +
@@ -450,7 +452,6 @@ TEST_F(TraceListCacheTest, CacheNeverShowsAStaleOrForeignNote)
     for (const tracelvrow &row : restarted.rows)
         expectedlines << key(row.filename) + QLatin1Char('=') +
                              tracelvvalue({row.kind, row.dbl, QString(), row.uploaded, QString()});
-    expectedlines << othertime + QStringLiteral("=Foreign|y");
     expectedlines.sort();
     EXPECT_EQ(readlines(cachefile), expectedlines);
 }

@@ -19,6 +19,7 @@
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/namevaluelist.h"
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
@@ -1274,6 +1275,86 @@ TEST_F(TraceListTest, RenamingANidekJobMovesItsTwin)
     EXPECT_EQ(readlines(traces + QStringLiteral("N%207.nidek")), QStringList{"raw"});
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("_240115101010.nidek")));
     EXPECT_TRUE(dialogs.questions().isEmpty());
+}
+
+// The list's cache holds one entry for each job, whichever road wrote the job again while it is
+// listed: a retrace through the tracer (1001 traced four times), a DBL typed in the window, another
+// program's edit. The entry is the job's as it stands, in memory and in the cache file.
+TEST_F(TraceListTest, AJobWrittenAgainWhileListedKeepsOneCacheEntry)
+{
+    scripteddialogs dialogs;
+    start();
+    w->ShapeOnTracecb->setChecked(false);
+    writejob(QStringLiteral("Other.oma"), jobrecords(QStringLiteral("5"), QStringLiteral("17.00")), 3600);
+    const QString cachefile = w->WorkingFolder + tracelvcachename;
+    // The entries of a file name in the cache file and in the window's store.
+    const auto entries = [&](const QString &name) {
+        QStringList lines;
+        for (const QString &line : readlines(cachefile)) {
+            if (tracelvkeyname(line.section(QLatin1Char('='), 0, 0)) == name)
+                lines << line;
+        }
+        qsizetype held = 0;
+        for (auto it = w->TraceLVContentsNv->dict.cbegin(); it != w->TraceLVContentsNv->dict.cend(); ++it)
+            held += tracelvkeyname(it.key()) == name;
+        EXPECT_EQ(held, lines.size()) << "the store and the cache file differ";
+        return lines;
+    };
+    const auto retrace = [&] {
+        w->v = std::make_unique<tvcaobj>();
+        w->v->dataobj->configlist = {QStringLiteral("REQ=INI"), QStringLiteral("VEN=SIM"),
+                                     QStringLiteral("SN=0001"), QStringLiteral("DEV=TRC")};
+        w->v->dataobj->jobdatalist = jobrecords(QStringLiteral("1001"), QStringLiteral("18.00"));
+        w->savetracetolocalfile();
+    };
+
+    // Each road starts from a cache holding the job's one entry.
+    const auto listedafresh = [&] {
+        QFile::remove(cachefile);
+        w->TraceLVContentsNv->clear();
+        w->RefreshbtnClick();
+    };
+    const auto oneentry = [&](const QString &job, const char *value) {
+        const QStringList lines = entries(job);
+        EXPECT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.value(0).endsWith(QLatin1String(value))) << lines.value(0).toStdString();
+    };
+
+    retrace();
+    const QString job = QFileInfo(w->lastsavedtrace).fileName();
+    ASSERT_FALSE(job.isEmpty());
+    ASSERT_NE(w->findtracerow(job), nullptr);
+    for (int again = 1; again <= 3; ++again) {
+        SCOPED_TRACE(again);
+        retrace();
+        ASSERT_EQ(QFileInfo(w->lastsavedtrace).fileName(), job);
+        oneentry(job, "=18.00|||dbl");
+    }
+
+    // A DBL typed in the window.
+    listedafresh();
+    select({job});
+    w->DBLed->setText(QStringLiteral("19.50"));
+    w->DBLedExit();
+    ASSERT_EQ(w->findtracerow(job)->text(3), QStringLiteral("19.50"));
+    {
+        SCOPED_TRACE("a DBL typed in the window");
+        oneentry(job, "=19.50|||dbl");
+    }
+
+    // Another program's edit, seen at the next listing.
+    listedafresh();
+    writejob(job, jobrecords(QStringLiteral("1001"), QStringLiteral("16.00")), 5);
+    w->RefreshbtnClick();
+    ASSERT_EQ(w->findtracerow(job)->text(3), QStringLiteral("16.00"));
+    {
+        SCOPED_TRACE("another program's edit");
+        oneentry(job, "=16.00|||dbl");
+    }
+
+    // The other job kept its one entry throughout; the cache holds the two jobs and nothing else.
+    EXPECT_EQ(entries(QStringLiteral("Other.oma")).size(), 1);
+    EXPECT_EQ(readlines(cachefile).size(), 2);
 }
 
 TEST_F(TraceListTest, EditorsGetTheJobAndAnOkReLists)

@@ -21,7 +21,7 @@ QString writefile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-TEST(ZipArchive, AddsExistingFilesAndReplacesEntriesOfTheSameName)
+TEST(ZipArchive, MakesTheArchiveOfTheGivenFilesAloneAndNamesThoseLeftOut)
 {
     QTemporaryDir dir;
     QByteArray big;
@@ -30,9 +30,12 @@ TEST(ZipArchive, AddsExistingFilesAndReplacesEntriesOfTheSameName)
     const QString a = writefile(dir, QStringLiteral("a.bmp"), big);
     const QString b = writefile(dir, QStringLiteral("b.log"), "log\r\n");
     const QString empty = writefile(dir, QStringLiteral("empty.ini"), QByteArray());
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
     const QString archive = dir.filePath(QStringLiteral("out.zip"));
 
-    ASSERT_TRUE(addfilestozip(archive, {a, dir.filePath(QStringLiteral("missing.txt")), b, empty}));
+    QStringList leftout;
+    ASSERT_TRUE(makezip(archive, {a, missing, b, empty}, nullptr, -1, &leftout));
+    EXPECT_EQ(leftout, QStringList{missing});
     bool ok = false;
     auto entries = readzipentries(archive, &ok);
     ASSERT_TRUE(ok);
@@ -41,22 +44,27 @@ TEST(ZipArchive, AddsExistingFilesAndReplacesEntriesOfTheSameName)
     EXPECT_EQ(entries[1], qMakePair(QStringLiteral("b.log"), QByteArray("log\r\n")));
     EXPECT_EQ(entries[2], qMakePair(QStringLiteral("empty.ini"), QByteArray()));
 
-    // Adding again: the changed file replaces its entry, a new one is appended.
+    // Made again of other files: the archive holds those alone, none of its earlier entries (a file
+    // missing now is never stood in for by the earlier archive's), the later of two of one name.
     writefile(dir, QStringLiteral("b.log"), "second");
     const QString c = writefile(dir, QString::fromUtf8("c \xc3\xa9.txt"), "c");
-    ASSERT_TRUE(addfilestozip(archive, {b, c}));
+    QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+    const QString otherc = writefile(dir, QString::fromUtf8("sub/c \xc3\xa9.txt"), "other c");
+    ASSERT_TRUE(QFile::remove(a));
+    ASSERT_TRUE(makezip(archive, {a, b, c, otherc}, nullptr, -1, &leftout));
+    EXPECT_EQ(leftout, QStringList{a});
     entries = readzipentries(archive, &ok);
     ASSERT_TRUE(ok);
-    ASSERT_EQ(entries.size(), 4);
-    EXPECT_EQ(entries[1].second, QByteArray("second"));
-    EXPECT_EQ(entries[3].first, QString::fromUtf8("c \xc3\xa9.txt"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0], qMakePair(QStringLiteral("b.log"), QByteArray("second")));
+    EXPECT_EQ(entries[1], qMakePair(QString::fromUtf8("c \xc3\xa9.txt"), QByteArray("other c")));
 }
 
 // An archive given a file in a process of its own: "<archive>|<file>".
 int zipadder(const QString &argument)
 {
     const QStringList parts = argument.split(QLatin1Char('|'));
-    return addfilestozip(parts.value(0), {parts.value(1)}) ? 0 : 2;
+    return makezip(parts.value(0), {parts.value(1)}) ? 0 : 2;
 }
 const bool zipadderregistered = testsupport::registerChild("zipadder", zipadder);
 
@@ -68,7 +76,7 @@ TEST(ZipArchive, AWriteKilledAsTheNewArchiveTakesItsPlaceLeavesTheOldOne)
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("logs.zip"));
     const QString a = writefile(dir, QStringLiteral("a.log"), "first");
-    ASSERT_TRUE(addfilestozip(archive, {a}));
+    ASSERT_TRUE(makezip(archive, {a}));
     QFile file(archive);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
@@ -87,20 +95,23 @@ TEST(ZipArchive, AWriteKilledAsTheNewArchiveTakesItsPlaceLeavesTheOldOne)
     EXPECT_EQ(file.readAll(), before);
 }
 
-TEST(ZipArchive, ABrokenArchiveIsLeftAsItWas)
+// Nothing of an archive at the name is read: a broken one is replaced as a whole one is. An archive that
+// cannot be written is said.
+TEST(ZipArchive, ABrokenArchiveIsReplacedAndAnArchiveThatCannotBeWrittenIsSaid)
 {
     QTemporaryDir dir;
     const QString archive = writefile(dir, QStringLiteral("bad.zip"), "not a zip");
     const QString a = writefile(dir, QStringLiteral("a.txt"), "a");
+    ASSERT_TRUE(makezip(archive, {a}));
+    bool ok = false;
+    EXPECT_EQ(readzipentries(archive, &ok),
+              (QList<QPair<QString, QByteArray>>{{QStringLiteral("a.txt"), "a"}}));
+    EXPECT_TRUE(ok);
+
     QString error;
-    EXPECT_FALSE(addfilestozip(archive, {a}, &error));
+    EXPECT_FALSE(makezip(dir.filePath(QStringLiteral("nofolder/x.zip")), {a}, &error));
     EXPECT_FALSE(error.isEmpty());
-    QFile f(archive);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "not a zip");
-    bool ok = true;
-    readzipentries(archive, &ok);
-    EXPECT_FALSE(ok);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nofolder"))));
 }
 
 } // namespace

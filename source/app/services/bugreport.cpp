@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QSaveFile>
@@ -63,12 +64,21 @@ QString bugreportarchive()
     return getlocalfolder() + QStringLiteral("OrbilexReport.zip");
 }
 
-tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringList &files)
+tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringList &files,
+                               const QStringList &unmade)
 {
     tbugreportresult result;
     const QString archive = bugreportarchive();
+    // The archive is made of this report's files alone: a file that could not be made for it is left
+    // out even when an earlier report's stands at its name.
+    QStringList packed;
+    for (const QString &file : files) {
+        if (!unmade.contains(file))
+            packed << file;
+    }
     QString error;
-    if (!addfilestozip(archive, files, &error)) {
+    QStringList unread;
+    if (!makezip(archive, packed, &error, -1, &unread)) {
         result.message = programmessage(QStringLiteral("Debug files not sent: ")) + error;
         return result;
     }
@@ -89,6 +99,20 @@ tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringLi
     case 0:
         result.sent = true;
         result.message = programmessage(QString::fromLatin1(bugreportsentmessage));
+        // What the report lacks is said with it.
+        for (const QString &file : files) {
+            const QString name = QFileInfo(file).fileName();
+            if (unmade.contains(file))
+                result.message +=
+                    QLatin1Char('\n') +
+                    programmessage(QStringLiteral("%1 could not be made: it is not in the report."))
+                        .arg(name);
+            else if (unread.contains(file))
+                result.message +=
+                    QLatin1Char('\n') +
+                    programmessage(QStringLiteral("%1 could not be read: it is not in the report."))
+                        .arg(name);
+        }
         break;
     case -4:
         result.message =
@@ -105,16 +129,19 @@ tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringLi
     return result;
 }
 
-void preparebugreportfiles(QWidget *fallback, const QString &sessionlog, QString &screenshotfile,
-                           QString &commslogfile)
+QStringList preparebugreportfiles(QWidget *fallback, const QString &sessionlog, QString &screenshotfile,
+                                  QString &commslogfile)
 {
     screenshotfile = getlocalfolder() + QStringLiteral("OrbilexSS.bmp");
     commslogfile = getlocalfolder() + QStringLiteral("tracercommslog.log");
+    QStringList unmade;
+    // An earlier report's files go first: one that cannot be made now is not stood in for by them.
     QFile::remove(screenshotfile);
     QPixmap picture;
     capturewindow(true, picture);
     if (picture.isNull() && fallback)
         picture = fallback->grab();
+    bool pictured = false;
     if (!picture.isNull()) {
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setPixmap(picture);
@@ -122,12 +149,19 @@ void preparebugreportfiles(QWidget *fallback, const QString &sessionlog, QString
         // picture to be sent for a whole one.
         QByteArray bytes;
         QBuffer buffer(&bytes);
-        if (buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP"))
-            writebytestofile(bytes, screenshotfile);
+        pictured = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP") &&
+                   writebytestofile(bytes, screenshotfile);
     }
+    if (!pictured)
+        unmade << screenshotfile;
+    // A write the disk cut short says so only by its count: a cut log is not put in place as the log.
     QSaveFile log(commslogfile);
-    if (log.open(QIODevice::WriteOnly)) {
-        log.write(sessionlog.toUtf8());
-        platform::commitSaveFile(log);
+    const QByteArray logbytes = sessionlog.toUtf8();
+    const bool logged = log.open(QIODevice::WriteOnly) && log.write(logbytes) == logbytes.size() &&
+                        platform::commitSaveFile(log);
+    if (!logged) {
+        QFile::remove(commslogfile);
+        unmade << commslogfile;
     }
+    return unmade;
 }

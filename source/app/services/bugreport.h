@@ -38,12 +38,16 @@ struct tbugreportresult {
     QString message; // bugreportsentmessage, or why nothing was sent
 };
 
-// Packs the files that exist and sends the archive.
-tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringList &files);
+// Packs the files of the list that exist, and nothing else, and sends the archive. unmade: files of
+// the list that could not be made for this report (preparebugreportfiles); they are left out whatever
+// stands at their names. A sent report's message names each file it lacks.
+tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringList &files,
+                               const QStringList &unmade = {});
 
 class QWidget;
 // Before the window opens: an old screenshot removed, the active window (or the given one when
 // none is active) captured to the clipboard and saved as OrbilexSS.bmp, the session log saved as
-// tracercommslog.log, both in the local data folder. Answers the two paths.
-void preparebugreportfiles(QWidget *fallback, const QString &sessionlog, QString &screenshotfile,
-                           QString &commslogfile);
+// tracercommslog.log, both in the local data folder. Answers the two paths, and returns those of the
+// two that could not be made (no earlier report's file is left at such a name where it can be removed).
+QStringList preparebugreportfiles(QWidget *fallback, const QString &sessionlog, QString &screenshotfile,
+                                  QString &commslogfile);

@@ -68,17 +68,27 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const tlabsenders::tftpsite &site, const
         QDir().mkpath(QFileInfo(seriallogfile).absolutePath());
         QSaveFile file(seriallogfile);
         bool saved = file.open(QIODevice::WriteOnly);
+        QString unsaved;
         if (saved) {
-            file.write(sessionlines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
-            saved = platform::commitSaveFile(file);
+            // A write the disk cut short says so only by its count: a cut log is not sent as the log.
+            const QByteArray bytes = sessionlines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+            saved = file.write(bytes) == bytes.size();
+            if (!saved) {
+                unsaved = QStringLiteral("the disk took only part of ") + QFileInfo(seriallogfile).fileName();
+                file.cancelWriting();
+            } else {
+                saved = platform::commitSaveFile(file);
+            }
         }
+        if (!saved && unsaved.isEmpty())
+            unsaved = file.errorString();
         ftp.initerror();
         if (saved && folders &&
             ftp.uploadfile(seriallogfile, QString(), QStringLiteral("Quarendelserial.log"),
                            QFileInfo(seriallogfile).size(), false, true))
             result << QStringLiteral("Uploaded Quarendelserial.log");
         else
-            result << QStringLiteral("Upload Serial log error:") + (saved ? reason(ftp) : file.errorString());
+            result << QStringLiteral("Upload Serial log error:") + (saved ? reason(ftp) : unsaved);
     }
     ftp.putviarename = viarename;
     if (ftp.connected()) {

@@ -71,7 +71,8 @@ void TTracerEmailFm::SendBtnClick()
         return;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const tbugreportresult result = sendbugreport(contact, {screenshotfile, commslogfile, tracerconfigfile});
+    const tbugreportresult result =
+        sendbugreport(contact, {screenshotfile, commslogfile, tracerconfigfile}, unmadefiles);
     QGuiApplication::restoreOverrideCursor();
     if (result.sent) {
         infomessage(result.message);

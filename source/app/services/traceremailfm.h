@@ -3,6 +3,7 @@
 // session log and the program's ini through the web service (bugreport.h does the work).
 
 #include <QDialog>
+#include <QStringList>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -16,6 +17,8 @@ public:
     QString screenshotfile;
     QString commslogfile;
     QString tracerconfigfile;
+    // Those of the files above that could not be made for this report: never sent, and said.
+    QStringList unmadefiles;
     QString EnterContactInformationMess;
 
     QLineEdit *ContactNameEd = nullptr;

@@ -182,7 +182,8 @@ void TTracerfm::SendftplogbtnClick()
 void TTracerfm::SendLogImgClick()
 {
     TTracerEmailFm form(this);
-    preparebugreportfiles(this, Logmemo->toPlainText(), form.screenshotfile, form.commslogfile);
+    form.unmadefiles =
+        preparebugreportfiles(this, Logmemo->toPlainText(), form.screenshotfile, form.commslogfile);
     form.tracerconfigfile = tracerinifile();
     form.EnterContactInformationMess = mess.gEnterContactInformationMess;
     form.exec();

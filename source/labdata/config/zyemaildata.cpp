@@ -404,9 +404,11 @@ bool tzyEmailData::Emailconfigured()
 // ---- Sending
 // -----------------------------------------------------------------------------------------------
 
-bool tzyEmailData::packattachments(const QStringList *attachlist, QString &attachment, QStringList &status)
+bool tzyEmailData::packattachments(const QStringList *attachlist, QString &attachment, QStringList &status,
+                                   QStringList &notattached)
 {
     attachment.clear();
+    notattached.clear();
     if (!attachlist || attachlist->isEmpty())
         return true;
     if (attachlist->size() == 1) {
@@ -424,13 +426,18 @@ bool tzyEmailData::packattachments(const QStringList *attachlist, QString &attac
         archive = folder + QStringLiteral("_Attachments_") +
                   platform::clock().now().toString(QStringLiteral("yyMMddhhmmss")) + QStringLiteral(".zip");
     }
-    // The archive holds this mail's files only, never those of an earlier mail of the same name.
-    QFile::remove(archive);
+    // The archive holds this mail's files only, never those of an earlier mail of the same name. A
+    // file missing is left out, as the mail's other routes leave it out, and named.
     QString error;
-    if (!addfilestozip(archive, *attachlist, &error, 9)) {
+    QStringList leftout;
+    if (!makezip(archive, *attachlist, &error, 9, &leftout)) {
         status << QStringLiteral("Error: ") + error;
         addlog(QStringLiteral("Error: ") + error);
         return false;
+    }
+    for (const QString &file : std::as_const(leftout)) {
+        notattached << QStringLiteral(" INFO: Not attached, missing or unreadable: ") + file;
+        addlog(QStringLiteral("Not attached, missing or unreadable: ") + file);
     }
     attachment = archive;
     return true;
@@ -581,7 +588,8 @@ void tzyEmailData::Sendemail(QObject *sender, const QString &frommail, const QSt
 
     QStringList status;
     QString attachment;
-    if (!packattachments(attachlist, attachment, status)) {
+    QStringList notattached;
+    if (!packattachments(attachlist, attachment, status, notattached)) {
         laststatus = status.join(QStringLiteral("\r\n"));
         finishsend(status);
         return;
@@ -596,6 +604,8 @@ void tzyEmailData::Sendemail(QObject *sender, const QString &frommail, const QSt
         sendviamapi(attachment, status);
     else
         sendviasmtp(attachment, ccaddress, status);
+    // Said after the route's own lines, which a route may start afresh.
+    status << notattached;
     finishsend(status);
 }
 

@@ -99,7 +99,9 @@ private:
     void addbodytable(const QStringList &pBodylist, QChar delimiter);
     QString dataitem(const QString &name, bool *found) const;
     // The attachment text to send; false (status set) when the archive could not be made.
-    bool packattachments(const QStringList *attachlist, QString &attachment, QStringList &status);
+    // notattached: a status line for each file left out of the archive (missing or unreadable).
+    bool packattachments(const QStringList *attachlist, QString &attachment, QStringList &status,
+                         QStringList &notattached);
     void sendviaws(QObject *sender, const QString &attachment, const QString &ccaddress, QStringList &status);
     void sendviamapi(const QString &attachment, QStringList &status);
     void sendviasmtp(const QString &attachment, const QString &ccaddress, QStringList &status);

@@ -382,7 +382,7 @@ TEST_F(MailComposer, SeveralAttachmentsTravelAsOneArchive)
         {"named archive holding an old entry", true, path("reports.zip")},
         {"not zipped", false, QString()},
     };
-    addfilestozip(path("reports.zip"), {attachment(QStringLiteral("old.txt"), "stale")});
+    makezip(path("reports.zip"), {attachment(QStringLiteral("old.txt"), "stale")});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = server.messages().size();
@@ -413,6 +413,27 @@ TEST_F(MailComposer, SeveralAttachmentsTravelAsOneArchive)
         EXPECT_EQ(entries[1].first, QStringLiteral("b.csv"));
         EXPECT_EQ(entries[1].second, second);
         EXPECT_EQ(readfile(archive), mail.parts[1].data);
+    }
+
+    // An attachment missing is left out, as the unzipped mail leaves it out, and named in the status;
+    // the archive holds this mail's files alone.
+    {
+        const QString missing = path("gone.txt");
+        const QStringList withmissing{files.at(0), missing, files.at(1)};
+        composer().ZipAttachments = true;
+        composer().ZipAttachmentname = path("reports.zip");
+        const qsizetype before = server.messages().size();
+        composer().Sendemail(nullptr, QString(), QString(), &withmissing);
+        ASSERT_TRUE(composer().LastEmailSentOK()) << composer().laststatus;
+        ASSERT_EQ(server.messages().size(), before + 1);
+        EXPECT_TRUE(lastemail().contains(QStringLiteral("Not attached, missing or unreadable: ") + missing))
+            << lastemail();
+        bool ok = false;
+        const auto entries = readzipentries(path("reports.zip"), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0].first, QStringLiteral("a.txt"));
+        EXPECT_EQ(entries[1].first, QStringLiteral("b.csv"));
     }
 
     // An archive that cannot be written: nothing is sent and the failure is reported.
