@@ -29,7 +29,10 @@ public:
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
             const QByteArray fd = QByteArray::number(writefd);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24",
+            // It never resets when its last client leaves: after another network namespace's server
+            // on the same number removed the socket file they share, a reset makes it again and
+            // leaves the next client unanswered.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-noreset", "-screen", "0", "1280x1024x24",
                      "-nolisten", "tcp", static_cast<char *>(nullptr));
             ::_exit(127);
         }
