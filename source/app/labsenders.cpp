@@ -75,8 +75,9 @@ QString exceptiontext(const std::exception &e)
 }
 
 // A character beyond Latin-1 as the reply's escapes bring it, for a pattern: itself (a reply not
-// escaped), its UTF-8 bytes one character each (the service's escape), and the two characters this
-// program's own escape makes of it.
+// escaped), its UTF-8 bytes one character each (the service's escape), the two characters this
+// program's own escape makes of it, or the two bytes of an East Asian code page's character (a lead
+// byte 0x81-0xFE, then 0x40-0xFE), as a service machine of such a code page writes it.
 QString escapedforms(char16_t character)
 {
     const QString plain(QChar{character});
@@ -85,6 +86,7 @@ QString escapedforms(char16_t character)
     forms.removeDuplicates();
     for (QString &form : forms)
         form = QRegularExpression::escape(form);
+    forms << QStringLiteral("[\\x{81}-\\x{FE}][\\x{40}-\\x{FE}]");
     return QStringLiteral("(?:") + forms.join(QLatin1Char('|')) + QLatin1Char(')');
 }
 

@@ -159,6 +159,12 @@ TEST(LabSenders, ServiceReplies)
         {"2026%5E%7412%67%0815%65%E5 14:30:00Saved: W10", "Saved: W10", true},
         {"2026%E5%B9%B412%E6%9C%8815%E6%97%A5 14:30:00Not saved: disk full", "Not saved: disk full", false},
         {"2026%5E%7412%67%0815%65%E5 14:30:00Not saved: disk full", "Not saved: disk full", false},
+        // ... or in an East Asian code page: Shift-JIS, GBK, Big5.
+        {"2026%94%4E12%8C%8E15%93%FA 14:30:00Saved: W10", "Saved: W10", true},
+        {"2026%C4%EA12%D4%C215%C8%D5 14:30:00Saved: W10", "Saved: W10", true},
+        {"2026%A6%7E12%A4%EB15%A4%E9 14:30:00Not saved: disk full", "Not saved: disk full", false},
+        // Digits and letters where the marks go are no date.
+        {"2026xy12ab15cd 14:30:00Saved: W10", "2026xy12ab15cd 14:30:00Saved: W10", false},
         // A zone without its colon; a day written as an ordinal.
         {"2024-01-15 10:00:00 +0100Saved: 1001", "Saved: 1001", true},
         {"2024-01-15 10:00:00 -0530Error: no such account", "Error: no such account", false},
