@@ -73,8 +73,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   Xvfb -displayfd 3 -auth "$XAUTHORITY" -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$runtmp/display" \
     >"$runtmp/xvfb.log" 2>&1 &
   xvfb=$!
-  for _ in $(seq 300); do
-    [ -s "$runtmp/display" ] && break
+  # Ready when it has written its number, however long a loaded machine takes: only a server that
+  # ended first did not start.
+  until [ -s "$runtmp/display" ]; do
     kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
   done

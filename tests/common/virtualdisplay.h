@@ -42,14 +42,22 @@ public:
             return;
         }
         m_pid = pid;
+        // Ready when it has written its number, however long a loaded machine takes: only a server
+        // that ended first did not start.
         QByteArray number;
         for (;;) {
             pollfd p{fds[0], POLLIN, 0};
-            const int ready = ::poll(&p, 1, 20000);
+            const int ready = ::poll(&p, 1, 1000);
             if (ready < 0 && errno == EINTR)
                 continue;
+            if (ready == 0) {
+                if (::waitpid(m_pid, nullptr, WNOHANG) != m_pid)
+                    continue;
+                m_pid = -1;
+                break;
+            }
             char c = 0;
-            if (ready <= 0 || ::read(fds[0], &c, 1) != 1 || c == '\n')
+            if (ready < 0 || ::read(fds[0], &c, 1) != 1 || c == '\n')
                 break;
             number += c;
         }
