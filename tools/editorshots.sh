@@ -12,9 +12,17 @@ cmake --build "$build" --target editorshots
 work="$(mktemp -d)"
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 exec {fd}>"$work/display"
-Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# No reset when a client leaves (see tools/run.sh).
+Xvfb -displayfd "$fd" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+# Ready when it has written its number, however long a loaded machine takes.
+while [ ! -s "$work/display" ]; do
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "The virtual X server did not start." >&2
+    exit 1
+  fi
+  sleep 0.05
+done
 display=":$(head -n1 "$work/display")"
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
 chmod 700 "$work/runtime"

@@ -63,15 +63,19 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   # A virtual X server on a display it finds free itself (-displayfd), so two runs, or a run beside
   # the tests' own servers, never take the same one. The server takes every key in its file whatever
   # its display number; the clients look the key up under the number the server picked.
+  # It never resets when its last client leaves: a server of another network namespace (a container)
+  # on the same number shares /tmp/.X11-unix and removes the socket file there when it ends, and a
+  # server that resets makes that file again and then leaves the next client it accepts unanswered.
   export XAUTHORITY="$runtmp/Xauthority"
   : >"$XAUTHORITY"
   cookie="$(mcookie)"
   xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-  Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1280x1024x24 3>"$runtmp/display" \
+  Xvfb -displayfd 3 -auth "$XAUTHORITY" -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$runtmp/display" \
     >"$runtmp/xvfb.log" 2>&1 &
   xvfb=$!
-  for _ in $(seq 300); do
-    [ -s "$runtmp/display" ] && break
+  # Ready when it has written its number, however long a loaded machine takes: only a server that
+  # ended first did not start.
+  until [ -s "$runtmp/display" ]; do
     kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
   done

@@ -74,6 +74,22 @@ QString exceptiontext(const std::exception &e)
     return loggablereply(QString::fromUtf8(e.what()));
 }
 
+// A character beyond Latin-1 as the reply's escapes bring it, for a pattern: itself (a reply not
+// escaped), its UTF-8 bytes one character each (the service's escape), the two characters this
+// program's own escape makes of it, or the two bytes of an East Asian code page's character (a lead
+// byte 0x81-0xFE, then 0x40-0xFE), as a service machine of such a code page writes it.
+QString escapedforms(char16_t character)
+{
+    const QString plain(QChar{character});
+    QStringList forms{plain, QString::fromLatin1(plain.toUtf8()),
+                      urldecodestr(urlencodestr(plain, false, false))};
+    forms.removeDuplicates();
+    for (QString &form : forms)
+        form = QRegularExpression::escape(form);
+    forms << QStringLiteral("[\\x{81}-\\x{FE}][\\x{40}-\\x{FE}]");
+    return QStringLiteral("(?:") + forms.join(QLatin1Char('|')) + QLatin1Char(')');
+}
+
 } // namespace
 
 tmakerweb makerweb()
@@ -173,13 +189,15 @@ QString cleanservicereply(const QString &decodedreply)
     // may come first, a mark of the morning or afternoon before or after the time, a zone last. Only what
     // a date and time can be is dropped: the reply's own word follows it as it came. Its words may come
     // in any script, and through the reply's escapes a letter beyond Latin-1 arrives as several
-    // characters, so a mark before the time is any short run without a blank or a digit.
+    // characters, so a mark before the time is any short run without a blank or a digit; the year, month
+    // and day marks of "2026年12月15日 14:30:00" are read in each escape the reply can come in.
     static const QString letter = QStringLiteral("[\\p{L}\\x{80}-\\x{FF}]");
     static const QRegularExpression datetime(
         QStringLiteral("^\\s*(?:") + letter + QStringLiteral("{2,9}\\.?(?:,\\s*|\\s+))?") +
         QStringLiteral("(?:\\d{1,4}[./-]\\s?\\d{1,2}[./-]\\s?\\d{1,4}\\.?"
-                       "|\\d{1,4}\\x{5E74}\\s?\\d{1,2}\\x{6708}\\s?\\d{1,2}\\x{65E5}"
-                       "|\\d{1,2}\\.?[ .-]?") +
+                       "|\\d{1,4}") +
+        escapedforms(u'\u5E74') + QStringLiteral("\\s?\\d{1,2}") + escapedforms(u'\u6708') +
+        QStringLiteral("\\s?\\d{1,2}") + escapedforms(u'\u65E5') + QStringLiteral("|\\d{1,2}\\.?[ .-]?") +
         letter + QStringLiteral("{3,9}\\.?[ .-]?\\d{2,4}|") + letter +
         QStringLiteral("{3,9}\\.?[ .-]?\\d{1,2}(?:st|nd|rd|th)?,?[ .-]?\\d{2,4})"
                        "(?:[ T]+|,\\s*)(?:[^\\s\\d]{1,8}\\s*)?"

@@ -149,10 +149,30 @@ TEST(LabSenders, ServiceReplies)
         {"15.12.2026 14:30:00 CETSaved: 1001", "Saved: 1001", true},
         {"2024-01-15 10:00:00 +01:00Saved: 1001", "Saved: 1001", true},
         {"2024-01-15 10:00:00 UTC+1Saved: 1001", "Saved: 1001", true},
+        // Year, month and day marks as they come: unescaped, escaped by the service as UTF-8, or in
+        // this program's own escape (two bytes a character).
         {"2026\xe5\xb9\xb4"
          "12\xe6\x9c\x88"
-         "15\xe6\x97\xa5 14:30:00Saved: 1001",
-         "Saved: 1001", true},
+         "15\xe6\x97\xa5 14:30:00Saved: W10",
+         "Saved: W10", true},
+        {"2026%E5%B9%B412%E6%9C%8815%E6%97%A5 14:30:00Saved: W10", "Saved: W10", true},
+        {"2026%5E%7412%67%0815%65%E5 14:30:00Saved: W10", "Saved: W10", true},
+        {"2026%E5%B9%B412%E6%9C%8815%E6%97%A5 14:30:00Not saved: disk full", "Not saved: disk full", false},
+        {"2026%5E%7412%67%0815%65%E5 14:30:00Not saved: disk full", "Not saved: disk full", false},
+        // ... or in an East Asian code page: Shift-JIS, GBK, Big5.
+        {"2026%94%4E12%8C%8E15%93%FA 14:30:00Saved: W10", "Saved: W10", true},
+        {"2026%C4%EA12%D4%C215%C8%D5 14:30:00Saved: W10", "Saved: W10", true},
+        {"2026%A6%7E12%A4%EB15%A4%E9 14:30:00Not saved: disk full", "Not saved: disk full", false},
+        // Digits and letters where the marks go are no date.
+        {"2026xy12ab15cd 14:30:00Saved: W10", "2026xy12ab15cd 14:30:00Saved: W10", false},
+        // A zone without its colon; a day written as an ordinal.
+        {"2024-01-15 10:00:00 +0100Saved: 1001", "Saved: 1001", true},
+        {"2024-01-15 10:00:00 -0530Error: no such account", "Error: no such account", false},
+        {"December 15th, 2026 2:30:00 PMSaved: 1001", "Saved: 1001", true},
+        {"Tuesday, December 1st, 2026 2:30:00 PMSaved: 1001", "Saved: 1001", true},
+        // A comma between date and time; a fraction of a second after a comma.
+        {"12/15/2026, 2:30:00 PMSaved: 1001", "Saved: 1001", true},
+        {"2026-12-15 14:30:00,123Saved: 1001", "Saved: 1001", true},
         {"12/15/2026 02:30:00 PMNot saved: disk full", "Not saved: disk full", false},
         {"Tue, 15 Dec 2026 14:30:00 GMTNot saved: disk full", "Not saved: disk full", false},
         {"Dec 15, 2026 2:30:00 PMJob 1001 could not be Saved: locked", "Job 1001 could not be Saved: locked",
@@ -355,7 +375,9 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
         {QStringLiteral("C3"), QStringLiteral("15.12.2026 10:00:00Saved: C3")},
         {QStringLiteral("D4"), QStringLiteral("2024-01-15 10:00:00Saved: D4")},
         {QStringLiteral("E5"), QStringLiteral("15.12.2026 10:00:00Not saved: disk full")},
-        {QStringLiteral("F6"), QStringLiteral("2024-01-15 10:00:00Job F6 could not be Saved: locked")}};
+        {QStringLiteral("F6"), QStringLiteral("2024-01-15 10:00:00Job F6 could not be Saved: locked")},
+        // Marks beyond Latin-1 reach the program in its own escape.
+        {QStringLiteral("G7"), QStringLiteral("2026\u5E7412\u670815\u65E5 14:30:00Saved: G7")}};
     httptest::server server(uploadtest::soapservice([&replies](const QString &job) {
         // A refusal holding the service's word for a kept job is still a refusal.
         return replies.value(job, QStringLiteral("15/01/2024 10:00:00Saved: ") + job);
@@ -369,20 +391,22 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
     const QString d = writejob(QStringLiteral("D4.oma"), jobbytes("D4"));
     const QString e = writejob(QStringLiteral("E5.oma"), jobbytes("E5"));
     const QString f = writejob(QStringLiteral("F6.oma"), jobbytes("F6"));
+    const QString g = writejob(QStringLiteral("G7.oma"), jobbytes("G7"));
     const QString missing = folder + QStringLiteral("gone.oma");
     senders.uploadviawebservice(QStringLiteral("private/folder/acme/traces"), QStringLiteral("1234"),
-                                QStringLiteral("secret-pw"), uploaded, log, {a, b, missing, c, d, e, f});
+                                QStringLiteral("secret-pw"), uploaded, log, {a, b, missing, c, d, e, f, g});
 
-    EXPECT_EQ(uploaded, (QStringList{a, c, d}));
+    EXPECT_EQ(uploaded, (QStringList{a, c, d, g}));
     EXPECT_EQ(corrected,
               (QStringList{QStringLiteral("A1.oma"), QStringLiteral("B%202.oma"), QStringLiteral("C3.oma"),
-                           QStringLiteral("D4.oma"), QStringLiteral("E5.oma"), QStringLiteral("F6.oma")}));
+                           QStringLiteral("D4.oma"), QStringLiteral("E5.oma"), QStringLiteral("F6.oma"),
+                           QStringLiteral("G7.oma")}));
     EXPECT_EQ(statuses.at(1), QStringLiteral("Upload B 2"));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed Not saved: disk full")));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed Job F6 could not be Saved: locked")));
 
     const QList<httptest::request> requests = server.requests();
-    ASSERT_EQ(requests.size(), 6);
+    ASSERT_EQ(requests.size(), 7);
     const uploadtest::soapcall call = uploadtest::readsoapcall(requests[0].body);
     EXPECT_EQ(call.operation, QStringLiteral("doUploadtracefile"));
     EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("User")), QStringLiteral("1234"));
@@ -391,7 +415,7 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
     EXPECT_EQ(QByteArray::fromBase64(uploadtest::requestvalue(call, QStringLiteral("Tracedata")).toLatin1()),
               jobbytes("A1"));
 
-    EXPECT_EQ(log.first(), QStringLiteral("Upload via WS private/folder/acme/traces 1234  7 files"));
+    EXPECT_EQ(log.first(), QStringLiteral("Upload via WS private/folder/acme/traces 1234  8 files"));
     EXPECT_TRUE(log.contains(QStringLiteral("Success ")));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed Not saved: job refused")));
     EXPECT_TRUE(log.contains(QStringLiteral("WS upload ") + missing));

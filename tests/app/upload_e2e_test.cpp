@@ -4837,11 +4837,21 @@ TEST_F(UploadRules, AWebServiceReplyIsReadWhateverFormItsDateAndTimeTake)
     const struct {
         const char *reply; // the job's name follows a reply that keeps it
         bool saved;
+        bool utf8 = false; // escaped as UTF-8 bytes, else in the program's own escape
     } replies[] = {{"15.12.2026 10:00:00Saved: ", true},
                    {"2024-01-15 10:00:00Saved: ", true},
                    {"12/15/2026 02:30:00 PMSaved: ", true},
                    {"15.12.2026 10.00.00Saved: ", true},
                    {"2026-12-15 \xec\x98\xa4\xec\xa0\x84 10:00:00Saved: ", true},
+                   {"2026-12-15 \xec\x98\xa4\xec\xa0\x84 10:00:00Saved: ", true, true},
+                   {"2026\xe5\xb9\xb4"
+                    "12\xe6\x9c\x88"
+                    "15\xe6\x97\xa5 14:30:00Saved: ",
+                    true},
+                   {"2026\xe5\xb9\xb4"
+                    "12\xe6\x9c\x88"
+                    "15\xe6\x97\xa5 14:30:00Saved: ",
+                    true, true},
                    {"Dec 15, 2026 2:30:00 PMSaved: ", true},
                    {"Tue, 15 Dec 2026 14:30:00 GMTSaved: ", true},
                    {"2024-01-15 10:00:00 +01:00Saved: ", true},
@@ -4853,12 +4863,13 @@ TEST_F(UploadRules, AWebServiceReplyIsReadWhateverFormItsDateAndTimeTake)
         for (const auto &r : replies) {
             if (road == troad::measurements && !r.saved)
                 continue;
-            SCOPED_TRACE(std::string(roadname(road)) + " / " + r.reply);
+            SCOPED_TRACE(std::string(roadname(road)) + " / " + r.reply + (r.utf8 ? " (UTF-8)" : ""));
             clean();
             const QString reply = QString::fromUtf8(r.reply);
             const bool saved = r.saved;
             service.sethandler(uploadtest::soapservice(
-                [reply, saved](const QString &job) { return saved ? reply + job : reply; }));
+                [reply, saved](const QString &job) { return saved ? reply + job : reply; }, QString(),
+                r.utf8));
             ASSERT_NO_FATAL_FAILURE(writelabs(troute::ws, false, false));
             const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
             const QString measurement = local + QStringLiteral("Measurements/A1.oma");

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <functional>
@@ -70,21 +71,25 @@ inline QString requestvalue(const soapcall &call, const QString &name)
 }
 
 // A service that answers uploads with "<date time>Saved: <job>" (or what reply gives for the job)
-// and the user-data request with the given lines.
+// and the user-data request with the given lines. Its answers are escaped as the program escapes its
+// requests, or with utf8 as UTF-8 bytes.
 inline httptest::server::handler soapservice(std::function<QString(const QString &job)> reply = {},
-                                             QString userdata = QString())
+                                             QString userdata = QString(), bool utf8 = false)
 {
-    return [reply, userdata](const httptest::request &req) {
+    const auto escape = [utf8](const QString &text) {
+        return utf8 ? QString::fromLatin1(QUrl::toPercentEncoding(text)) : urlencodestr(text, false, false);
+    };
+    return [reply, userdata, escape](const httptest::request &req) {
         const soapcall call = readsoapcall(req.body);
         if (!call.parsed)
             return httptest::response::text(400, "Bad Request");
         if (call.operation == QLatin1String("doUploadtracefile")) {
             const QString job = requestvalue(call, QStringLiteral("Job"));
             const QString text = reply ? reply(job) : QStringLiteral("15/01/2024 10:00:00Saved: ") + job;
-            return soapanswer(call.operation, urlencodestr(text, false, false));
+            return soapanswer(call.operation, escape(text));
         }
         if (call.operation == QLatin1String("doGetUser"))
-            return soapanswer(call.operation, urlencodestr(userdata, false, false));
+            return soapanswer(call.operation, escape(userdata));
         return httptest::response::text(500, "Internal Server Error");
     };
 }

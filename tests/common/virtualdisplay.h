@@ -29,7 +29,10 @@ public:
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
             const QByteArray fd = QByteArray::number(writefd);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24",
+            // It never resets when its last client leaves: after another network namespace's server
+            // on the same number removed the socket file they share, a reset makes it again and
+            // leaves the next client unanswered.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-noreset", "-screen", "0", "1280x1024x24",
                      "-nolisten", "tcp", static_cast<char *>(nullptr));
             ::_exit(127);
         }
@@ -39,14 +42,22 @@ public:
             return;
         }
         m_pid = pid;
+        // Ready when it has written its number, however long a loaded machine takes: only a server
+        // that ended first did not start.
         QByteArray number;
         for (;;) {
             pollfd p{fds[0], POLLIN, 0};
-            const int ready = ::poll(&p, 1, 20000);
+            const int ready = ::poll(&p, 1, 1000);
             if (ready < 0 && errno == EINTR)
                 continue;
+            if (ready == 0) {
+                if (::waitpid(m_pid, nullptr, WNOHANG) != m_pid)
+                    continue;
+                m_pid = -1;
+                break;
+            }
             char c = 0;
-            if (ready <= 0 || ::read(fds[0], &c, 1) != 1 || c == '\n')
+            if (ready < 0 || ::read(fds[0], &c, 1) != 1 || c == '\n')
                 break;
             number += c;
         }

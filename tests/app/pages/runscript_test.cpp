@@ -44,8 +44,12 @@ QString xwindows(const QString &display, const QString &auth)
     xwininfo.setProcessEnvironment(env);
     xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
                                                 QStringLiteral("-children")});
-    if (!xwininfo.waitForFinished(10000))
+    // A display that does not answer lists no window (and leaves no client behind).
+    if (!xwininfo.waitForFinished(10000)) {
+        xwininfo.kill();
+        xwininfo.waitForFinished(10000);
         return {};
+    }
     return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
 }
 
@@ -54,7 +58,10 @@ QString xwindows(const QString &display, const QString &auth)
 class scriptrun
 {
 public:
-    scriptrun(const QString &root, const QString &demo)
+    // build: the build folder whose program the script starts (the tests' own by default); tools: a
+    // folder whose commands the script finds before the system's.
+    scriptrun(const QString &root, const QString &demo, const QString &buildfolder = build(),
+              bool simulator = true, const QString &tools = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
@@ -65,7 +72,11 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("runtime"));
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("tmp"));
         env.insert(QStringLiteral("ORBILEX_NO_BUILD"), QStringLiteral("1"));
-        env.insert(QStringLiteral("ORBILEX_BUILD"), build());
+        env.insert(QStringLiteral("ORBILEX_BUILD"), buildfolder);
+        if (!simulator)
+            env.insert(QStringLiteral("ORBILEX_NO_SIMULATOR"), QStringLiteral("1"));
+        if (!tools.isEmpty())
+            env.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("ORBILEX_DEMO"), demo);
         // The program is ended by a signal: no leak report at its exit.
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
@@ -197,4 +208,82 @@ TEST(RunScript, ASecondRunOnTheSameDemoSaysItIsInUse)
     EXPECT_TRUE(QTest::qWaitFor([&] { return beside.orbilex() > 0; }, 120000)) << beside.output.toStdString();
     EXPECT_TRUE(QFileInfo(own + QStringLiteral("/tracer")).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+}
+
+// A file of commands, made executable.
+void writescript(const QString &path, const QByteArray &text)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+}
+
+// A server of another network namespace (a container, a namespace of its own) has abstract sockets
+// of its own, so it finds the run's display number free; it shares /tmp/.X11-unix, though, and puts
+// its socket file in place of the run's, removing it when it ends. The run's display answers every
+// client all the same, those that come after a client has left included.
+TEST(RunScript, ItsVirtualDisplayAnswersEveryClientWhenAnotherServerTakesItsSocketFile)
+{
+    checktools();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("tmp")));
+    // In the program's place: a client that connects and leaves, the socket file going as that other
+    // server's end takes it, then two clients more, each in turn.
+    ASSERT_NO_FATAL_FAILURE(
+        writescript(root + QStringLiteral("build/bin/orbilex"),
+                    "#!/usr/bin/env bash\n"
+                    "client() { if timeout 20 xwininfo -root >/dev/null 2>&1; then echo \"answered $1\"; "
+                    "else echo \"no answer $1\"; fi; }\n"
+                    "client 1\n"
+                    "rm -f \"/tmp/.X11-unix/X${DISPLAY#:}\"\n"
+                    "client 2\n"
+                    "client 3\n"));
+
+    scriptrun run(root, root + QStringLiteral("demo"), root + QStringLiteral("build"), false);
+    ASSERT_TRUE(run.process.waitForStarted(10000));
+    ASSERT_TRUE(run.process.waitForFinished(180000)) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("the window is on the virtual X display")))
+        << run.output.toStdString();
+    for (const char *client : {"answered 1", "answered 2", "answered 3"})
+        EXPECT_TRUE(run.output.contains(QLatin1String(client))) << client << "\n" << run.output.toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0) << run.output.toStdString();
+}
+
+// On a loaded machine the virtual X server may take longer to start than any fixed time: the script
+// waits for it as long as it runs. Here the script's naps are counted instead of timed, and the server
+// starts once the script has waited 320 of them (32 seconds as the script counts).
+TEST(RunScript, ItWaitsForAVirtualDisplayAsLongAsItsServerIsStarting)
+{
+    checktools();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("tmp")));
+    const QByteArray naps = (root + QStringLiteral("naps")).toLocal8Bit();
+    const QString tools = root + QStringLiteral("slow");
+    ASSERT_NO_FATAL_FAILURE(
+        writescript(tools + QStringLiteral("/sleep"), "#!/bin/sh\necho >>'" + naps + "'\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        writescript(tools + QStringLiteral("/Xvfb"), "#!/usr/bin/env bash\n"
+                                                     "until [ \"$(wc -l <'" +
+                                                         naps +
+                                                         "' 2>/dev/null || echo 0)\" -ge 320 ]; do "
+                                                         "/usr/bin/sleep 0.01; done\n"
+                                                         "exec /usr/bin/Xvfb \"$@\"\n"));
+    ASSERT_NO_FATAL_FAILURE(writescript(root + QStringLiteral("build/bin/orbilex"),
+                                        "#!/usr/bin/env bash\n"
+                                        "timeout 20 xwininfo -root >/dev/null && echo answered\n"));
+
+    scriptrun run(root, root + QStringLiteral("demo"), root + QStringLiteral("build"), false, tools);
+    ASSERT_TRUE(run.process.waitForStarted(10000));
+    ASSERT_TRUE(run.process.waitForFinished(180000)) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("the window is on the virtual X display")))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("answered"))) << run.output.toStdString();
+    EXPECT_EQ(run.process.exitCode(), 0) << run.output.toStdString();
 }
