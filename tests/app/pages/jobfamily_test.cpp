@@ -1082,6 +1082,9 @@ QByteArray wholemember(QByteArray bytes)
     return bytes;
 }
 
+// A job whose name leaves no room for a temporary's ending: it is staged as ".~<8>.$$$".
+const std::string longjob = std::string(246, 'L') + ".oma";
+
 const tkillroad killroads[] = {
     {"capture",
      {"traces/B200.oma=old", "traces/B200.nidek=old", "traces/B200.jpg=old"},
@@ -1133,6 +1136,18 @@ const tkillroad killroads[] = {
      },
      {"new=.oma .nidek"},
      "C500.oma"},
+    {"capture of a job of a long name",
+     {},
+     [](const QString &t) {
+         const QString name = QString::fromStdString(longjob);
+         const QByteArray job = member(QStringLiteral("new"), name);
+         return writejobfamily(
+             t + name, &job,
+             {bytestwin(QStringLiteral(".nidek"), member(QStringLiteral("new"), name.chopped(4) + ".nidek"))},
+             true);
+     },
+     {"new=.oma .nidek"},
+     longjob.c_str()},
     {"import of a new job",
      {},
      [](const QString &t) {
@@ -1270,6 +1285,15 @@ QMap<QString, QByteArray> jobfiles(const QString &folder)
             ++it;
     }
     return files;
+}
+
+// The files, one "name=bytes" each, for a message.
+QStringList listed(const QMap<QString, QByteArray> &files)
+{
+    QStringList lines;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        lines << it.key() + QLatin1Char('=') + QString::fromLatin1(it.value());
+    return lines;
 }
 
 bool copytree(const QString &from, const QString &to)
@@ -2014,7 +2038,7 @@ TEST_F(JobFamilyFinish, AKilledMoveWhoseFolderWasMovedIsFinishedWhereItLies)
                 QStringList own;
                 finishjobfamilymoves(killed + QLatin1Char('/'), &own);
                 const QMap<QString, QByteArray> moved = jobfiles(folder);
-                EXPECT_EQ(moved, jobfiles(killed)) << moved.keys().join(' ').toStdString();
+                EXPECT_EQ(listed(moved), listed(jobfiles(killed)));
                 EXPECT_EQ(own.isEmpty(), !journal);
                 for (const QString &line : std::as_const(own))
                     EXPECT_TRUE(said.contains(line))
