@@ -7,6 +7,7 @@
 #include "app/userconst.h"
 
 #include "foundation/fileroutines.h"
+#include "foundation/samefile.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 #include "platform/process.h"
@@ -21,8 +22,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,13 +158,20 @@ int keepreplaced(const QString &path, QString &kept)
 // import, a save), whose bytes are nowhere else; paths percent-encoded. A job written anew has its
 // journal before any of its files is staged, and its twins are staged before it: its staged file, once
 // there, is whole and so are its twins'; a line "w", added when all are staged, tells a staged file
-// that is gone because it has its name from one that never was. Every file named staged or kept goes once the family stands
-// whole, whether finished or put back. Without room for it the move goes on unguarded, as a rename
-// needs no room.
+// that is gone because it has its name from one that never was. Every file named staged or kept goes
+// once the family stands whole, whether finished or put back. Without room for it the move goes on
+// unguarded, as a rename needs no room. The journal of a copy or a write lies in the folder of the job it
+// makes (it touches no other), that of a move in the folder of the job moved.
 // The journal's name is the prefix, the number of the process that writes it, a count, and a short
 // stamp of that process's identity, so that a process given the same number since (after the machine
 // restarted, say) is not taken for the program whose move it was.
 const QString journalprefix = QStringLiteral(".familymove-");
+// A journal the start did not carry out (it named files that are not its job's) is kept under
+// "<setasideprefix><rest of its name><setasidesuffix>", in sight and never taken for a journal again.
+const QString setasideprefix = QStringLiteral("familymove-");
+const QString setasidesuffix = QStringLiteral(".set-aside");
+// A journal names a job and its three twins: a file larger than this is none.
+constexpr qint64 maxjournalbytes = 256 * 1024;
 
 QString processtag(qint64 pid)
 {
@@ -441,7 +449,8 @@ tfamilyresult copyjobfamily(const QString &jobpath, const QString &targetpath, b
     tfamilyresult result = stagecopies(members, tarrival::renamed);
     if (!result.ok())
         return result;
-    return bringtoplace(members, targettwins, replace, false, folderof(jobpath));
+    // Every file a copy touches lies in the target's folder: its journal lies there too.
+    return bringtoplace(members, targettwins, replace, false, folderof(targetpath));
 }
 
 tfamilyresult deletejobfamily(const QString &jobpath)
@@ -589,6 +598,208 @@ QString membername(const QString &membername, const QString &jobname, const QStr
     return QFileInfo(newjobname).completeBaseName() + membername.mid(stem.size());
 }
 
+QString saidnotfound(const QString &name)
+{
+    return programmessage(QStringLiteral("%1 was not found at this start: the program had stopped part way "
+                                         "while it was moved"))
+        .arg(shownjob(name));
+}
+
+QString saidnotplaced(const QString &name, const QString &why, const QString &staged)
+{
+    return programmessage(QStringLiteral("%1 could not be put in place at this start (%2): the program had "
+                                         "stopped part way, and the job is kept as %3 until the next start"))
+        .arg(shownjob(name), why, staged);
+}
+
+QString saidsetaside(const QString &folder, const QString &kept, const QStringList &staged)
+{
+    QString text =
+        programmessage(QStringLiteral("A record of a job move cut short in %1 names files that are "
+                                      "not the job's: nothing of it was carried out, and it was "
+                                      "kept as %2"))
+            .arg(QDir::toNativeSeparators(folder), kept);
+    if (!staged.isEmpty())
+        text += QStringLiteral(". ") +
+                programmessage(QStringLiteral("The files it names are kept as they are: %1"))
+                    .arg(staged.join(QStringLiteral(", ")));
+    return text;
+}
+
+// What a journal says: its whole lines, each as the program writes it.
+struct tjournal {
+    QList<tmember> members;
+    QList<taside> aside;
+    QList<taside> replaced;
+    QStringList staged;
+    QStringList sources;
+    QString newjob;
+    bool allstaged = false;
+    bool wellformed = true; // every whole line is of a kind the program writes
+};
+
+tjournal readjournal(const QByteArray &bytes)
+{
+    tjournal journal;
+    // Only whole lines: a journal stopped while it was written ends in the middle of one.
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QList<QByteArray> parts = lines.at(i).split(' ');
+        const QByteArray &kind = parts.at(0);
+        const QString first = QUrl::fromPercentEncoding(parts.value(1));
+        const QString second = QUrl::fromPercentEncoding(parts.value(2));
+        if (parts.size() == 3 && kind == "m")
+            journal.members.append({first, second});
+        else if (parts.size() == 3 && kind == "a")
+            journal.aside.append({first, second});
+        else if (parts.size() == 3 && kind == "k")
+            journal.replaced.append({first, second});
+        else if (parts.size() == 2 && kind == "s")
+            journal.staged << first;
+        else if (parts.size() == 2 && kind == "r")
+            journal.sources << first;
+        else if (parts.size() == 2 && kind == "n" && journal.newjob.isEmpty())
+            journal.newjob = first;
+        else if (parts.size() == 1 && kind.trimmed() == "w")
+            journal.allstaged = true;
+        else
+            journal.wellformed = false;
+    }
+    return journal;
+}
+
+// The folder a path names, as written (without its trailing "/").
+QString folderpart(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).path());
+}
+
+bool isjobname(const QString &name)
+{
+    return name.size() > 4 && name.endsWith(QLatin1String(".oma"), Qt::CaseInsensitive) &&
+           !istemporaryfilename(name) && !name.startsWith(journalprefix);
+}
+
+// A twin's name of the job, in any letter case (a twin is found so).
+bool istwinof(const QString &name, const QString &jobname)
+{
+    const QStringList twins = jobtwinnames(jobname);
+    return std::any_of(twins.cbegin(), twins.cend(),
+                       [&name](const QString &twin) { return name.compare(twin, Qt::CaseInsensitive) == 0; });
+}
+
+// A name temporaryfilename gives beside the file named target.
+bool stagedname(const QString &name, const QString &target)
+{
+    if (!istemporaryfilename(name))
+        return false;
+    if (name.startsWith(QLatin1String(".~")) && name.size() == 14)
+        return QFile::encodeName(target).size() + 13 > 255;
+    return name.size() == target.size() + 13 && name.startsWith(target + QLatin1Char('.'));
+}
+
+// Whether the journal names only what a family move of the program names: the job and its twins
+// under their names, the names they were staged under beside their targets, the names the twins at
+// the target and the job replaced were set aside under, and the sources; all in the journal's own
+// folder and in the one folder the move went to. The journal's own folder is the folder of the move's
+// sources (of the job's old name for a move by renames, else its target's). A journal that lies in
+// another folder than its paths name (its folder was moved, or copied and restored elsewhere) finishes
+// its move where it lies: its paths are rewritten to that folder (and to the folder inside it the move
+// went to). False: nothing of the journal is to be carried out.
+bool journalwithin(tjournal &journal, const QString &here)
+{
+    if (!journal.wellformed || journal.members.isEmpty() || journal.replaced.size() > 1)
+        return false;
+    const tmember job = journal.members.first();
+    const bool staging = !journal.staged.isEmpty();
+    const QString target = folderpart(job.to);
+    const QString own = !journal.sources.isEmpty() ? folderpart(journal.sources.first())
+                        : staging                  ? target
+                                                   : folderpart(job.from);
+    const QString jobname = nameof(job.to);
+    const QString sourcename = !journal.sources.isEmpty() ? nameof(journal.sources.first())
+                               : staging                  ? jobname
+                                                          : nameof(job.from);
+    if (!isjobname(jobname) || !isjobname(sourcename))
+        return false;
+    auto in = [](const QString &path, const QString &folder) { return folderpart(path) == folder; };
+    for (qsizetype i = 0; i < journal.members.size(); ++i) {
+        const tmember &m = journal.members.at(i);
+        const QString to = nameof(m.to);
+        const QString from = nameof(m.from);
+        if (!in(m.to, target) || (i == 0 ? to != jobname : !istwinof(to, jobname)))
+            return false;
+        if (staging ? !(in(m.from, target) && stagedname(from, to))
+                    : !(in(m.from, own) && (i == 0 ? from == sourcename : istwinof(from, sourcename))))
+            return false;
+        if (m.from == m.to)
+            return false;
+    }
+    for (const QString &file : std::as_const(journal.staged)) {
+        if (std::none_of(journal.members.cbegin(), journal.members.cend(),
+                         [&file](const tmember &m) { return m.from == file; }))
+            return false;
+    }
+    if (!journal.newjob.isEmpty() && journal.newjob != job.from)
+        return false;
+    for (const taside &a : std::as_const(journal.aside)) {
+        if (!in(a.path, target) || !istwinof(nameof(a.path), jobname) || !in(a.kept, target) ||
+            !stagedname(nameof(a.kept), nameof(a.path)))
+            return false;
+    }
+    for (const taside &r : std::as_const(journal.replaced)) {
+        if (r.path != job.to || !in(r.kept, target) || !stagedname(nameof(r.kept), jobname))
+            return false;
+    }
+    for (const QString &source : std::as_const(journal.sources)) {
+        if (!staging || !in(source, own) ||
+            (nameof(source) != sourcename && !istwinof(nameof(source), sourcename)))
+            return false;
+    }
+    const QString folder = QDir::cleanPath(here);
+    if (own == folder || samefile(own, folder))
+        return true;
+    const QString ownslash = own.endsWith(QLatin1Char('/')) ? own : own + QLatin1Char('/');
+    const QString newtarget = target == own ? folder
+                              : target.startsWith(ownslash)
+                                  ? folder + QLatin1Char('/') + target.mid(ownslash.size())
+                                  : target;
+    auto moved = [&](QString &path) {
+        const QString at = folderpart(path);
+        if (at == own)
+            path = folder + QLatin1Char('/') + nameof(path);
+        else if (at == target)
+            path = newtarget + QLatin1Char('/') + nameof(path);
+    };
+    for (tmember &m : journal.members) {
+        moved(m.from);
+        moved(m.to);
+    }
+    for (QList<taside> *list : {&journal.aside, &journal.replaced}) {
+        for (taside &a : *list) {
+            moved(a.path);
+            moved(a.kept);
+        }
+    }
+    for (QStringList *list : {&journal.staged, &journal.sources}) {
+        for (QString &path : *list)
+            moved(path);
+    }
+    moved(journal.newjob);
+    return true;
+}
+
+// A journal not to be carried out is set aside under a name the start does not take for a journal:
+// the name it is kept as, or empty when it could not be renamed.
+QString setasidejournal(const QDir &dir, const QString &name)
+{
+    const QString stem = setasideprefix + name.mid(journalprefix.size());
+    QString kept = stem + setasidesuffix;
+    for (int n = 2; QFileInfo::exists(dir.filePath(kept)) || QFileInfo(dir.filePath(kept)).isSymLink(); ++n)
+        kept = stem + QLatin1Char('-') + QString::number(n) + setasidesuffix;
+    return renamenoreplace(dir.filePath(name), dir.filePath(kept)) == 0 ? kept : QString();
+}
+
 } // namespace
 
 int finishjobfamilymoves(const QString &folder, QStringList *said)
@@ -611,61 +822,56 @@ int finishjobfamilymoves(const QString &folder, QStringList *said)
             (tag.isEmpty() || tag == processtag(pid)))
             continue;
         bool ok = false;
-        const QByteArray bytes = readfilebytes(dir.filePath(name), &ok);
-        QList<tmember> members;
-        QList<taside> aside;
-        QList<taside> replaced;
-        QStringList staged;
-        QStringList sources;
-        QString newjob;
-        bool allstaged = false;
-        // Only whole lines: a journal stopped while it was written ends in the middle of one.
-        const QList<QByteArray> lines = bytes.split('\n');
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            const QList<QByteArray> parts = lines.at(i).split(' ');
-            const QString first = QUrl::fromPercentEncoding(parts.value(1));
-            const QString second = QUrl::fromPercentEncoding(parts.value(2));
-            if (parts.size() == 3 && parts.at(0) == "m")
-                members.append({first, second});
-            else if (parts.size() == 3 && parts.at(0) == "a")
-                aside.append({first, second});
-            else if (parts.size() == 3 && parts.at(0) == "k")
-                replaced.append({first, second});
-            else if (parts.size() == 2 && parts.at(0) == "s")
-                staged << first;
-            else if (parts.size() == 2 && parts.at(0) == "r")
-                sources << first;
-            else if (parts.size() == 2 && parts.at(0) == "n")
-                newjob = first;
-            else if (parts.size() == 1 && parts.at(0).trimmed() == "w")
-                allstaged = true;
-        }
-        if (!ok && !istemporaryfilename(name))
+        const QByteArray bytes =
+            readexistingfilebytes(dir.filePath(name), maxjournalbytes, &ok, nullptr, true);
+        // A journal stopped while it was written (its own temporary): its move had not begun, and no
+        // file had moved yet; what it names is said, and only copies it had staged go.
+        const bool cut = istemporaryfilename(name);
+        if (!ok && !cut)
             continue;
-        if (members.isEmpty()) {
+        tjournal journal = readjournal(bytes);
+        if (journal.members.isEmpty() && journal.wellformed) {
             QFile::remove(dir.filePath(name));
             continue;
         }
+        // A journal acts on nothing but the job its move named, its twins and their staged and set-aside
+        // names, in its own folder (wherever that folder is now) and the one folder the move went to.
+        if (!journalwithin(journal, dir.absolutePath())) {
+            const QString kept = setasidejournal(dir, name);
+            QStringList stagedfiles;
+            for (const QString &file : std::as_const(journal.staged)) {
+                const QString here = dir.filePath(nameof(file));
+                if (istemporaryfilename(nameof(file)) && isfile(here) && !stagedfiles.contains(nameof(file)))
+                    stagedfiles << nameof(file);
+            }
+            say(saidsetaside(dir.absolutePath(), kept.isEmpty() ? name : kept, stagedfiles));
+            ++handled;
+            continue;
+        }
+        const QList<tmember> &members = journal.members;
+        const QList<taside> &aside = journal.aside;
+        const QList<taside> &replaced = journal.replaced;
+        const QStringList &staged = journal.staged;
+        const QStringList &sources = journal.sources;
+        const QString &newjob = journal.newjob;
         const tmember job = members.first();
         const QString jobname = nameof(job.to);
-        // A journal stopped while it was written: its move had not begun (a job written anew had staged
-        // nothing yet), and is put back below.
-        if (!istemporaryfilename(name) && !isfile(job.from) && (newjob.isEmpty() || allstaged)) {
-            // The first member has its name: the others take theirs, and what was set aside, the job
-            // replaced and the sources go.
-            for (const tmember &m : std::as_const(members)) {
+        // The first member has its name (it is no longer where it was, and the job stands at its name):
+        // the others take theirs, and what was set aside, the job replaced and the sources go.
+        if (!cut && !isfile(job.from) && isfile(job.to) && (newjob.isEmpty() || journal.allstaged)) {
+            for (const tmember &m : members) {
                 if (isfile(m.from))
                     renamereplacing(m.from, m.to);
             }
-            for (const taside &a : std::as_const(aside))
+            for (const taside &a : aside)
                 QFile::remove(a.kept);
-            for (const taside &r : std::as_const(replaced))
+            for (const taside &r : replaced)
                 QFile::remove(r.kept);
-            for (const QString &source : std::as_const(sources))
+            for (const QString &source : sources)
                 QFile::remove(source);
             say(saidinplace(jobname));
-        } else if (!newjob.isEmpty() && newjob == job.from && sources.isEmpty() && replaced.isEmpty() &&
-                   isfile(job.from) && !istemporaryfilename(name)) {
+        } else if (!cut && !newjob.isEmpty() && newjob == job.from && sources.isEmpty() &&
+                   replaced.isEmpty() && isfile(job.from)) {
             // A job written anew that replaces nothing, whose file (and its twins') was staged whole:
             // its bytes are nowhere else, and it takes its name; the twins that lay there without a
             // job go. When a job took that name meanwhile it is kept under a free name.
@@ -674,14 +880,21 @@ int finishjobfamilymoves(const QString &folder, QStringList *said)
             const QString jobfolder = folderof(job.to);
             const bool taken = isfile(job.to) || !jobnametwin(jobfolder, jobname).other.isEmpty();
             const QString newname = taken ? freejobname(jobfolder, jobname) : jobname;
+            // The job first: one that cannot take its name keeps its staged file, and its journal for
+            // the next start, and is said.
+            if (const int code = renamenoreplace(job.from, jobfolder + newname); code != 0) {
+                say(saidnotplaced(jobname, platform::winErrorText(code), nameof(job.from)));
+                ++handled;
+                continue;
+            }
             // The twins set aside lay there without their job, and the write was removing them: put
             // back, they would stand beside the job now holding the name.
-            for (const taside &a : std::as_const(aside)) {
+            for (const taside &a : aside) {
                 if (!taken && isfile(a.path))
                     QFile::remove(a.path);
                 QFile::remove(a.kept);
             }
-            for (const tmember &m : std::as_const(members)) {
+            for (const tmember &m : members) {
                 if (isfile(m.from))
                     renamereplacing(m.from, jobfolder + membername(nameof(m.to), jobname, newname));
             }
@@ -689,37 +902,67 @@ int finishjobfamilymoves(const QString &folder, QStringList *said)
         } else {
             // Nothing had its name yet: what moved goes back, and so does what was set aside; the job
             // replaced still stands at its name, and what was staged for the move goes.
-            for (auto it = members.crbegin(); it != members.crend(); ++it) {
-                if (staged.contains(it->from))
-                    QFile::remove(it->from);
-                else if (!isfile(it->from) && isfile(it->to))
-                    renamereplacing(it->to, it->from);
-            }
-            for (const taside &a : std::as_const(aside)) {
-                if (isfile(a.kept) && !isfile(a.path))
-                    renamereplacing(a.kept, a.path);
-            }
-            for (const taside &r : std::as_const(replaced)) {
-                if (isfile(r.kept) && !isfile(r.path))
-                    renamereplacing(r.kept, r.path);
-                else
-                    QFile::remove(r.kept);
+            if (cut) {
+                // Only the copies staged before the journal was written can stand.
+                for (const tmember &m : members) {
+                    if (staged.contains(m.from))
+                        QFile::remove(m.from);
+                }
+            } else {
+                for (auto it = members.crbegin(); it != members.crend(); ++it) {
+                    if (staged.contains(it->from))
+                        QFile::remove(it->from);
+                    else if (!isfile(it->from) && isfile(it->to))
+                        renamereplacing(it->to, it->from);
+                }
+                for (const taside &a : aside) {
+                    if (isfile(a.kept) && !isfile(a.path))
+                        renamereplacing(a.kept, a.path);
+                }
+                for (const taside &r : replaced) {
+                    if (isfile(r.kept) && !isfile(r.path))
+                        renamereplacing(r.kept, r.path);
+                    else
+                        QFile::remove(r.kept);
+                }
             }
             // Where the job stands now: its old name, the job it would have replaced, or nowhere.
-            if (!sources.isEmpty())
-                say(saidleft(nameof(sources.first()), jobname));
-            else if (!staged.contains(job.from))
-                say(saidleft(nameof(job.from), jobname));
+            const QString left = !sources.isEmpty()           ? sources.first()
+                                 : !staged.contains(job.from) ? job.from
+                                                              : QString();
+            if (!left.isEmpty())
+                say(cut || isfile(left) ? saidleft(nameof(left), jobname) : saidnotfound(nameof(left)));
             else if (!replaced.isEmpty() && isfile(job.to))
                 say(saidkeptold(jobname));
             else
                 say(saidnotmade(jobname));
         }
         // A staged file's own temporary, of a write the stop cut short, is no one's either.
-        for (const QString &file : std::as_const(staged))
+        for (const QString &file : staged)
             removestaletemporaries(folderof(file), nameof(file), std::numeric_limits<qint64>::min());
         QFile::remove(dir.filePath(name));
         ++handled;
     }
     return handled;
+}
+
+int removestalejobtemporaries(const QString &folder, qint64 maxage)
+{
+    // The files a journal left in the folder names (a move of a program still running, one set aside,
+    // one that could not be read now) may be the only copy of a job: they are not stale.
+    QStringList spared;
+    const QDir dir(folder);
+    const QStringList records =
+        dir.entryList({journalprefix + QLatin1Char('*'), setasideprefix + QLatin1Char('*') + setasidesuffix},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &record : records) {
+        const QByteArray bytes =
+            readexistingfilebytes(dir.filePath(record), maxjournalbytes, nullptr, nullptr, true);
+        for (const QByteArray &line : bytes.split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            for (qsizetype i = 1; i < parts.size(); ++i)
+                spared << nameof(QUrl::fromPercentEncoding(parts.at(i)));
+        }
+    }
+    return removestaletempfilesexcept(folder, spared, maxage);
 }

@@ -79,4 +79,15 @@ tfamilytwin bytestwin(const QString &suffix, const QByteArray &bytes);
 // aside (lying there without their job) go in either case.
 // The moves of a program still running are left to it. said (when given) gets one line for the user
 // for each move handled, naming the job and what became of it. The count of moves handled.
+// A move acts only on what a family move names: the job and its twins, the names they are staged and
+// set aside under, in the folder the move's journal lies in and the one folder the move goes to. A
+// journal that names anything else is carried out in no part: it is set aside, in sight, under a name
+// no start takes for a journal, and said. A journal whose folder was moved or restored elsewhere (its
+// paths name the folder where it was written) finishes its move in the folder where it lies. A job is
+// said to be in place only when it stands at its name; a job written anew that cannot take its name
+// keeps its staged file and its journal for the next start, and is said.
 int finishjobfamilymoves(const QString &folder, QStringList *said = nullptr);
+// Deletes the temporaries of a folder's killed writes that are older than maxage seconds, as
+// removestaletempfiles does, except those a move's journal there still names (a move of a program
+// still running, a journal set aside): a job's staged file may be its only copy.
+int removestalejobtemporaries(const QString &folder, qint64 maxage);

@@ -1054,9 +1054,10 @@ void TTracerfm::Startup()
             finished << said;
         }
     }
+    // A staged job that a move's journal still names is no stale temporary, in whichever folder.
     for (const QString &folder : QStringList{base, Labinifolder, WorkingFolder} + jobfolders) {
         if (!folder.isEmpty())
-            removestaletempfiles(folder);
+            removestalejobtemporaries(folder, staletempage);
     }
 
     showstatus(mess.gSetupLabmess);

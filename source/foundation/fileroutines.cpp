@@ -983,6 +983,13 @@ int removestaletempfiles(const QString &folder, qint64 maxage)
     return removestaletemporaries(folder, QString(), maxage);
 }
 
+int removestaletempfilesexcept(const QString &folder, const QStringList &spared, qint64 maxage)
+{
+    return removestale(folder, maxage, [&spared](const QString &name) {
+        return temporarypattern().match(name).hasMatch() && !spared.contains(name);
+    });
+}
+
 int removestaletemporaries(const QString &folder, const QString &filename, qint64 maxage)
 {
     return removestale(folder, maxage, [&filename](const QString &name) {

@@ -171,6 +171,10 @@ int removestaletempfiles(const QString &folder, qint64 maxage = staletempage);
 // folder of a file being imported.
 int removestaletemporaries(const QString &folder, const QString &filename = QString(),
                            qint64 maxage = staletempage);
+// removestaletempfiles, sparing the temporaries named in spared (file names without folder): files a
+// record of an unfinished write of the folder still names.
+int removestaletempfilesexcept(const QString &folder, const QStringList &spared,
+                               qint64 maxage = staletempage);
 // Moves a file over the target: renamed in one step when both lie on one disk, else copied as above
 // and the source deleted.
 int movefilebycopy(const QString &source, const QString &target);

@@ -560,10 +560,11 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
         {"editors/drilledit.cpp", 1, 1, "holes written anew: the stamp goes when the records change"},
         {"editors/shapeedit.cpp", 1, 1, "the editor's copy, a job of its own, through writejobfamily"},
         {"editors/shpeditfm.cpp", 1, 0, "the drill editors' scratch job in the local folder, never listed"},
-        {"jobfamily.cpp", 13, 2,
+        {"jobfamily.cpp", 15, 2,
          "the family's routines: a copy, a job written anew and a rename go stampless; the job a road"
          " replaces is kept aside as it was until the new family has its names; the small file that"
-         " keeps a move under way, and its line added once a new job's files are staged (no job)"},
+         " keeps a move under way, and its line added once a new job's files are staged (no job); a"
+         " staged new job put in place at a start as it was staged; a move's file set aside (no job)"},
         {"jobfamily.h", 3, 0, "their declarations"},
         {"labsenders.cpp", 2, 0, "the copies sent to a laboratory, in a temporary folder"},
         {"pages/controlshapes.cpp", 1, 0, "control shapes copied to the shared folder"},

@@ -1064,7 +1064,7 @@ struct tkillroad {
     const char *name;
     QStringList before; // path below the root: its family
     std::function<tfamilyresult(const QString &traces)> act;
-    QStringList arrives; // a family the road writes: "family=its members' endings"
+    QStringList arrives;          // a family the road writes: "family=its members' endings"
     const char *newjob = nullptr; // the job "new" written anew where no job stands
 };
 
@@ -1081,6 +1081,9 @@ QByteArray wholemember(QByteArray bytes)
         bytes.chop(2);
     return bytes;
 }
+
+// A job whose name leaves no room for a temporary's ending: it is staged as ".~<8>.$$$".
+const std::string longjob = std::string(246, 'L') + ".oma";
 
 const tkillroad killroads[] = {
     {"capture",
@@ -1114,9 +1117,9 @@ const tkillroad killroads[] = {
          QString name = QStringLiteral("_D1");
          QString path;
          tfamilyresult result;
-         if (!writejobundernewname(
-                 job, t, name, path,
-                 {bytestwin(QStringLiteral(".nidek"), member(QStringLiteral("new"), QStringLiteral("_D1.nidek")))}))
+         if (!writejobundernewname(job, t, name, path,
+                                   {bytestwin(QStringLiteral(".nidek"),
+                                              member(QStringLiteral("new"), QStringLiteral("_D1.nidek")))}))
              result.code = lastfileerror != 0 ? lastfileerror : 1;
          return result;
      },
@@ -1133,6 +1136,18 @@ const tkillroad killroads[] = {
      },
      {"new=.oma .nidek"},
      "C500.oma"},
+    {"capture of a job of a long name",
+     {},
+     [](const QString &t) {
+         const QString name = QString::fromStdString(longjob);
+         const QByteArray job = member(QStringLiteral("new"), name);
+         return writejobfamily(
+             t + name, &job,
+             {bytestwin(QStringLiteral(".nidek"), member(QStringLiteral("new"), name.chopped(4) + ".nidek"))},
+             true);
+     },
+     {"new=.oma .nidek"},
+     longjob.c_str()},
     {"import of a new job",
      {},
      [](const QString &t) {
@@ -1150,7 +1165,8 @@ const tkillroad killroads[] = {
      {},
      [](const QString &t) {
          tfamilyresult result;
-         result.code = tdigitizer::writejob(t + QStringLiteral("D600.oma"), {QStringLiteral("new:.oma")}, false);
+         result.code =
+             tdigitizer::writejob(t + QStringLiteral("D600.oma"), {QStringLiteral("new:.oma")}, false);
          return result;
      },
      {"new=.oma"},
@@ -1255,6 +1271,46 @@ bool killedroad(const QString &traces, const QString &road, const QString &call,
 }
 const bool familyroadregistered = testsupport::registerChild("familyroad", familyroad);
 
+// The files of a job folder a finish is judged by: the jobs, twins and records, without the list's
+// cache, the last-trace pictures, the job D1 the digitizer draws and the temporaries of killed writes.
+QMap<QString, QByteArray> jobfiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files = filesunder(folder);
+    for (auto it = files.begin(); it != files.end();) {
+        const QString name = QFileInfo(it.key()).fileName();
+        if (istemporaryfilename(name) || name.startsWith(QLatin1String("TraceLVContents")) ||
+            name.startsWith(QLatin1String("lasttrace")) || name.startsWith(QLatin1String("D1.")))
+            it = files.erase(it);
+        else
+            ++it;
+    }
+    return files;
+}
+
+// The files, one "name=bytes" each, for a message.
+QStringList listed(const QMap<QString, QByteArray> &files)
+{
+    QStringList lines;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        lines << it.key() + QLatin1Char('=') + QString::fromLatin1(it.value());
+    return lines;
+}
+
+bool copytree(const QString &from, const QString &to)
+{
+    QProcess cp;
+    cp.start(QStringLiteral("/bin/cp"), {QStringLiteral("-a"), from, to});
+    return cp.waitForFinished(60000) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
+}
+
+bool makeold(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600),
+                            QFileDevice::FileModificationTime);
+}
+
 } // namespace
 
 // Killed before any of its renames, links or deletes, a family road leaves every job file whole (the
@@ -1300,15 +1356,26 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                 if (road.newjob) {
                     for (const QString &file : leftover.value(QStringLiteral("/traces/"))) {
                         const QString rest = file.mid(qstrlen(road.newjob));
-                        staged = staged ||
-                                 (file.startsWith(QLatin1String(road.newjob)) && rest.size() == 13 &&
-                                  wholemember(readbytes(root + QStringLiteral("/traces/") + file)) ==
-                                      member(QStringLiteral("new"), QLatin1String(road.newjob)));
+                        staged =
+                            staged || (file.startsWith(QLatin1String(road.newjob)) && rest.size() == 13 &&
+                                       wholemember(readbytes(root + QStringLiteral("/traces/") + file)) ==
+                                           member(QStringLiteral("new"), QLatin1String(road.newjob)));
                     }
                 }
+                // A copy of the folder restored elsewhere finishes the move in itself, as the folder
+                // does in itself, and touches nothing of the folder it was copied from.
+                const QString restored = root + QStringLiteral("-restored/traces");
+                QDir().mkpath(root + QStringLiteral("-restored"));
+                ASSERT_TRUE(copytree(root + QStringLiteral("/traces"), restored));
+                const QMap<QString, QByteArray> original = filesunder(root);
+                QStringList restoredsaid;
+                finishjobfamilymoves(restored + QLatin1Char('/'), &restoredsaid);
+                EXPECT_EQ(filesunder(root), original) << "the folder the copy was made of was touched";
                 // The next start finishes or puts back what the road was doing, and says so.
                 QStringList said;
                 finishjobfamilymoves(root + QStringLiteral("/traces/"), &said);
+                EXPECT_EQ(filesunder(restored), filesunder(root + QStringLiteral("/traces")));
+                EXPECT_EQ(restoredsaid, said);
                 EXPECT_EQ(said.isEmpty(), !journalstood.value(QStringLiteral("/traces/")))
                     << said.join(QLatin1Char('\n')).toStdString();
                 if (road.newjob && (staged || !cut)) {
@@ -1325,15 +1392,14 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                     QStringList after = temporariesof(root + sub, &journal);
                     after.sort();
                     EXPECT_FALSE(journal && sub == QStringLiteral("/traces/")) << "a journal stayed";
-                    QStringList want = journalstood.value(QStringLiteral("/traces/"))
-                                           ? QStringList()
-                                           : leftover.value(sub);
+                    QStringList want =
+                        journalstood.value(QStringLiteral("/traces/")) ? QStringList() : leftover.value(sub);
                     if (sub == QStringLiteral("/traces/") && !want.contains(bystander))
                         want << bystander;
                     want.sort();
-                    EXPECT_EQ(after, want) << sub.toStdString() << ": " << after.join(' ').toStdString()
-                                           << " (before the start: " << leftover.value(sub).join(' ').toStdString()
-                                           << ")";
+                    EXPECT_EQ(after, want)
+                        << sub.toStdString() << ": " << after.join(' ').toStdString()
+                        << " (before the start: " << leftover.value(sub).join(' ').toStdString() << ")";
                 }
                 // The families that had a job, and the members each had.
                 QMap<QString, QStringList> jobfamilies;
@@ -1621,7 +1687,7 @@ TEST_F(JobFamily, AStartAfterAKilledMoveLeavesEachJobWithItsTwinsAndSaysSo)
                 whole[QStringLiteral("C500.nidek")] = "new:.nidek";
             }
             EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
-            const QString job = capture                                     ? QStringLiteral("C500.oma")
+            const QString job = capture                                      ? QStringLiteral("C500.oma")
                                 : files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
                                                                              : QStringLiteral("X100.oma");
             // The box names the job as the list shows it, by its reference.
@@ -1633,8 +1699,9 @@ TEST_F(JobFamily, AStartAfterAKilledMoveLeavesEachJobWithItsTwinsAndSaysSo)
                 EXPECT_EQ(boxes.said(), QString());
             }
             w->RefreshbtnClick();
-            EXPECT_TRUE(w->findtracerow(files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
-                                                                                  : QStringLiteral("X100.oma")));
+            EXPECT_TRUE(w->findtracerow(files.contains(QStringLiteral("B200.oma"))
+                                            ? QStringLiteral("B200.oma")
+                                            : QStringLiteral("X100.oma")));
             if (capture && whole.contains(QStringLiteral("C500.oma"))) {
                 EXPECT_TRUE(w->findtracerow(QStringLiteral("C500.oma")));
             }
@@ -1753,5 +1820,290 @@ TEST_F(JobFamily, AStartFinishesTheMovesAKillCutShortInEachLaboratorysOwnTraceFo
             }
         }
         EXPECT_GE(cut, 3);
+    }
+}
+
+namespace
+{
+
+// Every caller that finishes the family moves a stop cut short in a folder, on its own road: the
+// program's start (the trace folder), the digitizer's writer (the folder it writes a job into) and the
+// digitizer's window (its OK). What it said, in a box or to its caller.
+enum class tfinisher { start, digitizerwriter, digitizerwindow };
+const tfinisher finishers[] = {tfinisher::start, tfinisher::digitizerwriter, tfinisher::digitizerwindow};
+
+const char *finishername(tfinisher finisher)
+{
+    switch (finisher) {
+    case tfinisher::start:
+        return "the start";
+    case tfinisher::digitizerwriter:
+        return "the digitizer's writer";
+    case tfinisher::digitizerwindow:
+        return "the digitizer's window";
+    }
+    return "";
+}
+
+} // namespace
+
+class JobFamilyFinish : public JobFamily
+{
+protected:
+    // The folder the caller finishes the moves of.
+    QString jobfolder(tfinisher finisher) const
+    {
+        return finisher == tfinisher::start ? traces : root + QStringLiteral("drawn/");
+    }
+
+    // Runs the caller over the folder; what it said.
+    QString finish(tfinisher finisher)
+    {
+        switch (finisher) {
+        case tfinisher::start: {
+            w.reset();
+            boxrecorder boxes;
+            startprogram();
+            QCoreApplication::processEvents();
+            return boxes.said();
+        }
+        case tfinisher::digitizerwriter: {
+            QStringList said;
+            EXPECT_EQ(tdigitizer::writejob(jobfolder(finisher) + QStringLiteral("D1.oma"),
+                                           {QStringLiteral("JOB=D1")}, false, &said),
+                      0);
+            return said.join(QStringLiteral(" / "));
+        }
+        case tfinisher::digitizerwindow: {
+            recorder boxes;
+            digitize(jobfolder(finisher), QStringLiteral("D1"));
+            EXPECT_TRUE(QFileInfo::exists(jobfolder(finisher) + QStringLiteral("D1.oma")));
+            return boxes.messages.join(QStringLiteral(" / "));
+        }
+        }
+        return {};
+    }
+};
+
+// A move's journal found in a job folder (left there by another station on a shared folder, or put
+// there by hand) that names anything but a job, its twins and their staged and set-aside names, in its
+// folder and the one folder its move goes to, is carried out in no part by any caller: every file
+// outside stays as it was, every file of the folder too, and the journal is set aside in sight, not
+// deleted, and said. A job file it had staged is kept, also by the start's clean-up of old temporaries,
+// and named.
+TEST_F(JobFamilyFinish, AJournalNamingOtherFilesIsSetAsideAndCarriedOutInNoPart)
+{
+    const QString outside = root + QStringLiteral("outside/");
+    const QString other = root + QStringLiteral("other/");
+    const QString journalname = QStringLiteral(".familymove-999999-1-abc");
+    const QString setaside = QStringLiteral("familymove-999999-1-abc.set-aside");
+    const struct {
+        const char *name;
+        QStringList lines;  // {J} the job folder, {O} and {P} two folders outside, {R} above them
+        const char *staged; // a job's file the journal names as staged, in the job folder
+    } rows[] = {
+        {"paths of other folders and files that are no job's",
+         {"m {R}nothere.oma {J}P1.oma", "m {O}secret.txt {O}moved.txt", "r {O}victim.txt"},
+         nullptr},
+        {"files of its own folder that are no job's", {"m {J}notes.txt {J}moved.txt"}, nullptr},
+        {"a source that is no twin of the job moved",
+         {"m {J}A1.oma.k1k1k1k1.$$$ {J}A1.oma", "s {J}A1.oma.k1k1k1k1.$$$", "r {O}victim.oma",
+          "r {O}victim.txt"},
+         "A1.oma.k1k1k1k1.$$$"},
+        {"another job named as a twin set aside",
+         {"m {J}A2.oma.k2k2k2k2.$$$ {J}A2.oma", "s {J}A2.oma.k2k2k2k2.$$$", "n {J}A2.oma.k2k2k2k2.$$$", "w",
+          "a {J}Y9.oma {J}Y9.oma.k3k3k3k3.$$$"},
+         "A2.oma.k2k2k2k2.$$$"},
+        {"a move spanning three folders", {"m {J}X1.oma {O}X1.oma", "m {J}X1.nidek {P}X1.nidek"}, nullptr},
+        {"a line of no kind the program writes", {"m {J}X1.oma {J}X2.oma", "d {O}victim.oma"}, nullptr},
+    };
+    for (const tfinisher finisher : finishers) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(QStringLiteral("%1, %2")
+                             .arg(QLatin1String(finishername(finisher)), QLatin1String(row.name))
+                             .toStdString());
+            w.reset();
+            const QString folder = jobfolder(finisher);
+            for (const QString &f : {folder, outside, other}) {
+                QDir(f).removeRecursively();
+                QDir().mkpath(f);
+            }
+            for (const char *file : {"secret.txt", "victim.txt", "victim.oma"})
+                ASSERT_TRUE(writebytes(outside + QLatin1String(file), "outside:" + QByteArray(file)));
+            ASSERT_TRUE(writebytes(other + QStringLiteral("X1.nidek"), "other:.nidek"));
+            ASSERT_TRUE(writebytes(folder + QStringLiteral("X1.oma"), "X1:.oma"));
+            ASSERT_TRUE(writebytes(folder + QStringLiteral("Y9.oma"), "Y9:.oma"));
+            ASSERT_TRUE(writebytes(folder + QStringLiteral("notes.txt"), "notes"));
+            if (row.staged) {
+                ASSERT_TRUE(writebytes(folder + QLatin1String(row.staged), "new:.oma"));
+                ASSERT_TRUE(makeold(folder + QLatin1String(row.staged)));
+            }
+            QByteArray journal;
+            for (QString line : row.lines) {
+                line.replace(QStringLiteral("{J}"), folder)
+                    .replace(QStringLiteral("{O}"), outside)
+                    .replace(QStringLiteral("{P}"), other)
+                    .replace(QStringLiteral("{R}"), root);
+                journal += line.toUtf8() + '\n';
+            }
+            ASSERT_TRUE(writebytes(folder + journalname, journal));
+            const QMap<QString, QByteArray> outsidebefore = filesunder(outside);
+            const QMap<QString, QByteArray> otherbefore = filesunder(other);
+            QMap<QString, QByteArray> want = filesunder(folder);
+            want.remove(journalname);
+            want[setaside] = journal;
+
+            const QString said = finish(finisher);
+            EXPECT_EQ(filesunder(outside), outsidebefore);
+            EXPECT_EQ(filesunder(other), otherbefore);
+            QMap<QString, QByteArray> after = filesunder(folder);
+            for (auto it = after.begin(); it != after.end();) {
+                if (it.key().startsWith(QLatin1String("TraceLVContents")) ||
+                    it.key().startsWith(QLatin1String("D1.")))
+                    it = after.erase(it);
+                else
+                    ++it;
+            }
+            EXPECT_EQ(after, want) << changedfiles(want, after).join(' ').toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("nothing of it was carried out")) &&
+                        said.contains(setaside))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("put in place"))) << said.toStdString();
+            if (row.staged) {
+                EXPECT_TRUE(said.contains(QLatin1String(row.staged))) << said.toStdString();
+            }
+            // Set aside, it is no journal for the next start either.
+            if (finisher == tfinisher::start) {
+                const QString again = finish(finisher);
+                EXPECT_FALSE(again.contains(QStringLiteral("nothing of it was carried out")))
+                    << again.toStdString();
+                EXPECT_EQ(readbytes(folder + setaside), journal);
+            }
+        }
+    }
+}
+
+// A move killed at each of its renames, then its whole folder moved elsewhere (a data folder moved, a
+// folder restored to another place): each caller finishes the move in the folder where its journal lies,
+// as the move's own folder would have been finished, and says the same of it; the job stands in place
+// and is listed. What was copied of the folder before it moved (a backup) is not touched.
+TEST_F(JobFamilyFinish, AKilledMoveWhoseFolderWasMovedIsFinishedWhereItLies)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    const char *const roads[] = {"capture of a new job", "capture", "Set Reference (a rename)", "archive"};
+    for (const tfinisher finisher : finishers) {
+        for (const char *road : roads) {
+            int cut = 0;
+            for (int n = 1; n <= 6; ++n) {
+                SCOPED_TRACE(QStringLiteral("%1: %2 killed at rename #%3")
+                                 .arg(QLatin1String(finishername(finisher)), QLatin1String(road))
+                                 .arg(n)
+                                 .toStdString());
+                w.reset();
+                const QString base = root + QStringLiteral("old/");
+                const QString killed = base + QStringLiteral("traces");
+                const QString backup = root + QStringLiteral("backup");
+                const QString folder = jobfolder(finisher);
+                for (const QString &f : {base, backup, folder})
+                    QDir(f).removeRecursively();
+                QDir().mkpath(killed + QStringLiteral("/Archive"));
+                const tkillroad *chosen = nullptr;
+                for (const tkillroad &r : killroads) {
+                    if (QLatin1String(r.name) == QLatin1String(road))
+                        chosen = &r;
+                }
+                ASSERT_TRUE(chosen);
+                for (const QString &entry : chosen->before) {
+                    const QString path = entry.section(QLatin1Char('='), 0, 0);
+                    ASSERT_TRUE(writebytes(base + path, member(entry.section(QLatin1Char('='), 1), path)));
+                }
+                if (!killedroad(killed + QLatin1Char('/'), QLatin1String(road), QStringLiteral("rename"), n))
+                    break;
+                ++cut;
+                const bool journal =
+                    !QDir(killed)
+                         .entryList({QStringLiteral(".familymove-*")}, QDir::Files | QDir::Hidden)
+                         .isEmpty();
+                ASSERT_TRUE(copytree(killed, backup));
+                const QMap<QString, QByteArray> backupbefore = filesunder(backup);
+                QDir(folder).removeRecursively();
+                ASSERT_TRUE(QDir().rename(killed, QDir::cleanPath(folder)));
+
+                const QString said = finish(finisher);
+                EXPECT_EQ(filesunder(backup), backupbefore) << "the backup was touched";
+
+                // The folder as it was killed, at its own place again: finished there as its journal
+                // was written.
+                ASSERT_TRUE(QDir().rename(backup, killed));
+                QStringList own;
+                finishjobfamilymoves(killed + QLatin1Char('/'), &own);
+                const QMap<QString, QByteArray> moved = jobfiles(folder);
+                EXPECT_EQ(listed(moved), listed(jobfiles(killed)));
+                EXPECT_EQ(own.isEmpty(), !journal);
+                for (const QString &line : std::as_const(own))
+                    EXPECT_TRUE(said.contains(line))
+                        << said.toStdString() << "\nwithout: " << line.toStdString();
+                EXPECT_FALSE(said.contains(QStringLiteral("not found"))) << said.toStdString();
+                if (finisher == tfinisher::start) {
+                    w->RefreshbtnClick();
+                    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+                        if (!it.key().contains(QLatin1Char('/')) &&
+                            it.key().endsWith(QLatin1String(".oma"))) {
+                            EXPECT_TRUE(w->findtracerow(it.key())) << it.key().toStdString() << " not listed";
+                        }
+                    }
+                }
+            }
+            EXPECT_GE(cut, 3);
+        }
+    }
+}
+
+// A job written anew whose staged file is its only copy is never removed unsaid: not by the start's
+// clean-up of old temporaries while the journal of a program still running names it, nor when it cannot
+// take its name (a folder stands there), where it is kept under its staged name, said, and tried again
+// at the next start.
+TEST_F(JobFamilyFinish, AStagedJobItsJournalNamesIsNeverRemovedUnsaid)
+{
+    const QString staged = QStringLiteral("C7.oma.k7k7k7k7.$$$");
+    const QByteArray lines = "m " + QFile::encodeName(traces + staged) + ' ' +
+                             QFile::encodeName(traces + QStringLiteral("C7.oma")) + "\ns " +
+                             QFile::encodeName(traces + staged) + "\nn " +
+                             QFile::encodeName(traces + staged) + "\nw\n";
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "the journal of a program still running" : "a folder at the job's name");
+        w.reset();
+        QDir(traces).removeRecursively();
+        QDir().mkpath(traces);
+        QProcess other;
+        QString journal = QStringLiteral(".familymove-999999-1-abc");
+        if (running) {
+            other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+            ASSERT_TRUE(other.waitForStarted());
+            // Written by a program that gave no stamp of itself: it cannot be told from that process.
+            journal = QStringLiteral(".familymove-%1-1").arg(other.processId());
+        } else {
+            ASSERT_TRUE(QDir().mkpath(traces + QStringLiteral("C7.oma")));
+        }
+        ASSERT_TRUE(writebytes(traces + journal, lines));
+        ASSERT_TRUE(writebytes(traces + staged, "new:.oma"));
+        ASSERT_TRUE(makeold(traces + staged));
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            const QString said = finish(tfinisher::start);
+            EXPECT_EQ(readbytes(traces + staged), "new:.oma") << "the staged job was removed";
+            EXPECT_TRUE(QFileInfo::exists(traces + journal));
+            if (running) {
+                EXPECT_EQ(said, QString());
+            } else {
+                EXPECT_TRUE(said.contains(QStringLiteral("C7 could not be put in place")) &&
+                            said.contains(staged))
+                    << said.toStdString();
+            }
+        }
+        if (running) {
+            other.kill();
+            other.waitForFinished();
+        }
     }
 }
