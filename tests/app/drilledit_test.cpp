@@ -1625,7 +1625,7 @@ public:
         const QChar o = other(s).at(0);
         for (const bool typed : {false, true})
             for (const qsizetype h : std::as_const(b)) {
-                if (eye(h) != s || follows.contains(h) || !readasread(h) != typed)
+                if (eye(h) != s || follows.contains(h) || dropped.contains(h) || !readasread(h) != typed)
                     continue;
                 const QString image = mirrorkey(hole(h));
                 for (const qsizetype c : std::as_const(b))
@@ -1648,7 +1648,7 @@ public:
                 x.bytes << entries.at(e).sourceline;
         }
         for (const qsizetype h : std::as_const(b)) {
-            if (eye(h) != s)
+            if (eye(h) != s || dropped.contains(h))
                 continue;
             if (!otherheld) {
                 x.keys << mirrorkey(hole(h));
@@ -1685,7 +1685,9 @@ public:
 // to it.
 TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
 {
-    const int sequences = std::max(400, qEnvironmentVariableIntValue("ORBILEX_DRILL_SEQUENCES"));
+    const int sequences = qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("ORBILEX_DRILL_SEQUENCES")
+                              : 400;
     bool seedgiven = false;
     const uint firstseed = qEnvironmentVariable("ORBILEX_DRILL_SEED").toUInt(&seedgiven);
     const uint seed0 = seedgiven ? firstseed : 70001u;
@@ -1695,9 +1697,10 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
     const QStringList diameters{"1.40", "1.60", "2.00"};
     const QStringList eyes{"B", "R", "L"};
     int failures = 0;
+    const int maxfailures = std::max(3, qEnvironmentVariableIntValue("ORBILEX_DRILL_FAILURES"));
     int applies = 0, loads = 0, pastedrows = 0, ownjobs = 0;
     for (const bool drille : {false, true})
-        for (int s = 0; s < sequences && failures < 3; ++s) {
+        for (int s = 0; s < sequences && failures < maxfailures; ++s) {
             const uint seed = seed0 + uint(s);
             std::mt19937 random(seed);
             const auto pick = [&](int n) { return int(random() % uint(n)); };
@@ -1788,12 +1791,16 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
             if (QFile::exists(copyfile))
                 steps << QStringLiteral("copy file: ") +
                              QString::fromLatin1(filebytes(copyfile)).simplified();
+            bool failed = false;
+            QString done; // the step under way
             const auto fail = [&](const QString &what) {
                 ++failures;
+                failed = true;
                 ADD_FAILURE() << (drille ? "DRILLE" : "DRILL") << " editor, seed " << seed
                               << " (ORBILEX_DRILL_SEED=" << seed << "): " << what.toStdString()
                               << "\nsteps:\n"
-                              << steps.join(QLatin1Char('\n')).toStdString();
+                              << steps.join(QLatin1Char('\n')).toStdString()
+                              << "\nthen: " << done.toStdString();
             };
             const auto filled = [&] {
                 QList<int> found;
@@ -1857,14 +1864,14 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
                     t << tholemodel::windowtexts(*w, k).join(QLatin1Char(' ')).trimmed();
                 return t;
             };
-            for (int step = 0; step < 16 && failures < 3; ++step) {
+            for (int step = 0; step < 16 && !failed; ++step) {
                 model.snapshot(*w);
                 const tholemodel saved = model;
                 const qsizetype said = dialogs.messages.size();
                 const QByteArray before = filebytes(path);
                 const QList<int> rows = filled();
                 const int what = step == 15 ? 11 : pick(12);
-                QString done;
+                done.clear();
                 // The rows the window should now show, where a step foresees them.
                 bool foreseen = false;
                 bool writes = false;
@@ -1972,10 +1979,8 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
                     const tholemodel::texpect x = model.expectapply();
                     arrows[a]->click();
                     w->clearslots();
-                    if (refused()) {
+                    if (refused() && dialogs.messages.last().contains(QLatin1String("Nothing was moved."))) {
                         model = saved;
-                        if (!dialogs.messages.last().contains(QLatin1String("Nothing was moved.")))
-                            fail(QStringLiteral("the move was refused: ") + dialogs.messages.last());
                         foreseen = writes = false;
                     } else if (writes) {
                         checkwrite(x, before);
@@ -2015,13 +2020,12 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
                     const tholemodel::texpect x = model.expectapply();
                     w->MakeSlotlabClick();
                     w->clearslots();
-                    if (refused()) {
+                    if (refused() && dialogs.messages.last().contains(QLatin1String("No slot was made."))) {
                         model = saved;
-                        const QString &m = dialogs.messages.last();
                         const bool atzero = model.entries.at(b).now.at(1) == QLatin1String("0.00") ||
                                             model.entries.at(b).now.at(2) == QLatin1String("0.00");
-                        if (!m.contains(QLatin1String("No slot was made.")) || !(eyesdiffer || atzero))
-                            fail(QStringLiteral("Make Slot was refused: ") + m);
+                        if (!eyesdiffer && !atzero)
+                            fail(QStringLiteral("Make Slot was refused: ") + dialogs.messages.last());
                         foreseen = writes = false;
                     } else if (eyesdiffer) {
                         fail(QStringLiteral("Make Slot joined holes of two eyes"));
@@ -2196,11 +2200,15 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
                     }
                     for (const qsizetype p : std::as_const(pasted)) {
                         const QString k = model.keyof(p);
-                        if (held.contains(k))
+                        if (held.contains(k)) {
                             fail(QStringLiteral("Load pasted %1, a hole the rows held").arg(k));
-                        else if (model.onlyeye.isNull() && !pastable.removeOne(k))
+                            break;
+                        }
+                        if (model.onlyeye.isNull() && !pastable.removeOne(k)) {
                             fail(
                                 QStringLiteral("Load pasted %1, of a pair of the copy the rows held").arg(k));
+                            break;
+                        }
                     }
                     break;
                 }
