@@ -926,6 +926,18 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
         pastedsaved,
         changedsavedloaded,
         retypedloaded,
+        retypedleftloaded,
+        readeyeb,
+        readeyel,
+        firsteyeb,
+        firsteyebdeleted,
+        pastedeyeb,
+        pastedeyebsaved,
+        pastedeyel,
+        pastedimagedeleted,
+        pastedimagemerged,
+        leftrimless,
+        pastedimageanglemoved,
     };
     enum class teyes { both, right, left };
     const QString r18 = QStringLiteral("DRILL=R;18.00;4.10;1.60");
@@ -950,6 +962,12 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
     const char *at22 = "L -18.00 4.10|L -22.00 4.10|R 18.00 4.10|R 22.00 4.10";
     const char *heldr20 =
         "DRILL=R;20.00;4.10;1.60;20.00;4.10 was not pasted: the rows hold that hole already.";
+    const char *heldl20 =
+        "DRILL=L;-20.00;4.10;1.60;-20.00;4.10 was not pasted: the rows hold that hole already.";
+    const QString r20 = QStringLiteral("DRILL=R;20.00;4.10;1.60");
+    const QString l20 = QStringLiteral("DRILL=L;-20.00;4.10;1.60");
+    // A hole of the left eye's own, no image of a right one.
+    const QString lown = QStringLiteral("DRILL=L;-10.00;-5.00;1.40");
     const struct {
         const char *name;
         tstep step;
@@ -960,6 +978,7 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
         const char *said = nullptr;  // the one message shown ("*" first: how it ends)
         bool pastes = true;          // the first Load pastes a hole, and the picture shows it
         const char *saved = nullptr; // the holes Save wrote into the copy file, sorted
+        bool drilleonly = false;     // a step of the DRILLE rows' own fields
     } cases[] = {
         // Pasted from a copy as Save writes it, then changed: the pasted copy follows its hole.
         {"pasted a hole with its image, Start X typed",
@@ -1041,6 +1060,105 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
          "L -20.00 4.10|R 20.00 4.10",
          heldr20,
          false},
+        // Either line of a pair of the copy held already keeps the pair out, whichever eye the copy
+        // and the job give first: the row holding it takes its own copy along.
+        {"row 1 retyped to a hole of a copy saved with its left row first, then Load",
+         tstep::retypedloaded,
+         {r18, l18},
+         teyes::both,
+         {savedl20, savedr20},
+         "L -20.00 4.10|R 20.00 4.10",
+         heldr20,
+         false},
+        {"a left-first job's row 1 retyped to a hole of a copy saved with its right row first, then Load",
+         tstep::retypedleftloaded,
+         {l18, r18},
+         teyes::both,
+         savedhole,
+         "L -20.00 4.10|R 20.00 4.10",
+         heldl20,
+         false},
+        {"a left-first job's row 1 retyped to a hole of a copy saved with its left row first, then Load",
+         tstep::retypedleftloaded,
+         {l18, r18},
+         teyes::both,
+         {savedl20, savedr20},
+         "L -20.00 4.10|R 20.00 4.10",
+         heldl20,
+         false},
+        // A hole whose eye is changed takes the copy it came with along: a hole for both eyes is
+        // drilled on the other lens itself, and a hole moved to the other lens leaves this one.
+        {"a read row's Eye made B, then Load",
+         tstep::readeyeb,
+         {r18, l18, r20, l20},
+         teyes::both,
+         {copyr, copyl},
+         "B 20.00 4.10|L -18.00 4.10|L -5.00 -6.00|R 18.00 4.10|R 5.00 -6.00"},
+        {"a read row's Eye made L, then Load",
+         tstep::readeyel,
+         {r18, l18, r20, l20},
+         teyes::both,
+         {copyr, copyl},
+         "L -18.00 4.10|L -5.00 -6.00|L 20.00 4.10|R 18.00 4.10|R 5.00 -6.00"},
+        {"row 1's Eye made B, then Load",
+         tstep::firsteyeb,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "B 18.00 4.10|L -20.00 4.10|R 20.00 4.10"},
+        {"row 1's Eye made B, row 1 deleted, then Load",
+         tstep::firsteyebdeleted,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -20.00 4.10|R 20.00 4.10"},
+        {"pasted a hole with its image, its Eye made B, both rows saved",
+         tstep::pastedeyebsaved,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "B 20.00 4.10|L -18.00 4.10|R 18.00 4.10",
+         nullptr,
+         true,
+         "B 20.00 4.10"},
+        {"pasted a hole with its image, its Eye made B",
+         tstep::pastedeyeb,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "B 20.00 4.10|L -18.00 4.10|R 18.00 4.10"},
+        {"pasted a hole with its image, its Eye made L",
+         tstep::pastedeyel,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -18.00 4.10|L 20.00 4.10|R 18.00 4.10"},
+        // A pasted image deleted or merged into a slot is gone, as a read copy is: its hole takes no
+        // new one.
+        {"pasted a hole with its image beside a left hole of its own, the image deleted",
+         tstep::pastedimagedeleted,
+         {r18, l18, lown},
+         teyes::both,
+         savedhole,
+         "L -10.00 -5.00|L -18.00 4.10|R 18.00 4.10|R 20.00 4.10"},
+        {"pasted a hole with its image, the image made the end of a slot",
+         tstep::pastedimagemerged,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -18.00 4.10>-20.00 4.10|R 18.00 4.10|R 20.00 4.10"},
+        // The pasted image with an angle typed is the other eye's hole as the user put it: its hole
+        // moved leaves it as it is.
+        {"pasted a hole with its image, the image's angle typed, the hole moved",
+         tstep::pastedimageanglemoved,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -18.00 4.10|L -20.00 4.10|R 18.00 4.10|R 22.00 4.10",
+         nullptr,
+         true,
+         nullptr,
+         true},
         {"row 1 typed, then Load", tstep::typed, {r18, l18}, teyes::both, {copyr}, at20},
         {"Load, then row 1 typed", tstep::loadthentyped, {r18, l18}, teyes::both, {copyr}, at20},
         {"row 1 moved, then Load", tstep::arrow, {r18, l18}, teyes::both, {copyr}, at20},
@@ -1128,6 +1246,18 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
          teyes::both,
          {copyb},
          "R 18.00 4.10|R 5.00 -6.00"},
+        {"a copy of two eyes into a job rimless on the left eye only",
+         tstep::leftrimless,
+         {l18},
+         teyes::both,
+         {copyr, copyl},
+         "L -18.00 4.10|L -5.00 -6.00"},
+        {"a hole for both eyes into a job rimless on the left eye only",
+         tstep::leftrimless,
+         {l18},
+         teyes::both,
+         {copyb},
+         "L -18.00 4.10|L -5.00 -6.00"},
         {"a hole for both eyes held already as the right eye's",
          tstep::load,
          {QStringLiteral("DRILL=R;5.00;-6.00;1.40")},
@@ -1157,8 +1287,10 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
     int n = 0;
     for (const auto &road : roads)
         for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(road.name) + ", " + c.name);
             const bool drille = road.road == troad::editdrille || road.road == troad::shapedrille;
+            if (c.drilleonly && !drille)
+                continue;
+            SCOPED_TRACE(std::string(road.name) + ", " + c.name);
             const bool shaped = road.road == troad::shapedrill || road.road == troad::shapedrille;
             ASSERT_TRUE(writerecords(
                 tdrilledit(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill).copyfilename(),
@@ -1168,8 +1300,9 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
             l.mirrorshape(r);
             const QString path = root + QStringLiteral("load%1.oma").arg(++n);
             const QStringList records =
-                QStringList{c.step == tstep::rightrimless ? QStringLiteral("FTYP=3;1")
-                                                          : QStringLiteral("FTYP=3")} +
+                QStringList{c.step == tstep::rightrimless  ? QStringLiteral("FTYP=3;1")
+                            : c.step == tstep::leftrimless ? QStringLiteral("FTYP=1;3")
+                                                           : QStringLiteral("FTYP=3")} +
                 c.records;
             ASSERT_TRUE(writerecords(path, jobrecords(c.eyes == teyes::left ? nullptr : &r,
                                                       c.eyes == teyes::right ? nullptr : &l, records)));
@@ -1192,6 +1325,22 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                     break;
                 case tstep::retypedloaded:
                     row.fields[0]->setText(QStringLiteral("20.00"));
+                    break;
+                case tstep::retypedleftloaded:
+                    row.fields[0]->setText(QStringLiteral("-20.00"));
+                    break;
+                case tstep::readeyeb:
+                    editor->rowcontrols[2].eye->setCurrentText(QStringLiteral("B"));
+                    break;
+                case tstep::readeyel:
+                    editor->rowcontrols[2].eye->setCurrentText(QStringLiteral("L"));
+                    break;
+                case tstep::firsteyeb:
+                    row.eye->setCurrentText(QStringLiteral("B"));
+                    break;
+                case tstep::firsteyebdeleted:
+                    row.eye->setCurrentText(QStringLiteral("B"));
+                    row.del->click();
                     break;
                 case tstep::changedsavedloaded:
                     row.fields[0]->setText(QStringLiteral("20.00"));
@@ -1219,7 +1368,8 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 editor->LoadlabClick();
                 if (c.pastes) {
                     EXPECT_NE(editor->Image1->pixmap().toImage(), shown) << "the pasted holes are drawn";
-                } else if (c.step != tstep::changedsavedloaded && c.step != tstep::retypedloaded) {
+                } else if (c.step != tstep::changedsavedloaded && c.step != tstep::retypedloaded &&
+                           c.step != tstep::retypedleftloaded) {
                     EXPECT_EQ(editor->Image1->pixmap().toImage(), shown) << "nothing was pasted";
                 }
                 // Closing asks "Discard Changes?" only when the rows hold something the job does not.
@@ -1227,7 +1377,40 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 if (c.step == tstep::loadthentyped)
                     row.fields[0]->setText(QStringLiteral("20.00"));
                 auto &pasted = editor->rowcontrols[2];
+                // The row showing a hole whose Start X reads x.
+                const auto rowat = [&](const char *x) -> tdrilleditwindow::trowcontrols & {
+                    for (auto &controls : editor->rowcontrols)
+                        if (controls.fields[0]->text() == QLatin1String(x))
+                            return controls;
+                    ADD_FAILURE() << "no row shows a hole at " << x;
+                    return editor->rowcontrols.back();
+                };
                 switch (c.step) {
+                case tstep::pastedeyeb:
+                case tstep::pastedeyebsaved:
+                    pasted.eye->setCurrentText(QStringLiteral("B"));
+                    break;
+                case tstep::pastedeyel:
+                    pasted.eye->setCurrentText(QStringLiteral("L"));
+                    break;
+                case tstep::pastedimagedeleted:
+                    rowat("-20.00").del->click();
+                    break;
+                case tstep::pastedimagemerged:
+                    editor->rowcontrols[1].slot->setChecked(true);
+                    rowat("-20.00").slot->setChecked(true);
+                    editor->MakeSlotlabClick();
+                    break;
+                case tstep::pastedimageanglemoved: {
+                    auto &image = rowat("-20.00");
+                    image.anglemode->setCurrentText(QStringLiteral("A"));
+                    EXPECT_TRUE(image.latangle->isEnabled());
+                    image.latangle->setText(QStringLiteral("2.50"));
+                    editor->Movebyed->setText(QStringLiteral("2.00"));
+                    pasted.slot->setChecked(true);
+                    editor->RightImg->click();
+                    break;
+                }
                 case tstep::pastedstart:
                 case tstep::pastedsaved:
                     pasted.fields[0]->setText(QStringLiteral("22.00"));
@@ -1265,7 +1448,7 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 default:
                     break;
                 }
-                if (c.step == tstep::pastedsaved) {
+                if (c.step == tstep::pastedsaved || c.step == tstep::pastedeyebsaved) {
                     editor->clearslots();
                     pasted.slot->setChecked(true);
                     editor->rowcontrols[3].slot->setChecked(true);
@@ -1310,6 +1493,19 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 EXPECT_FALSE(QFile::exists(written)) << "nothing changed, nothing written";
             else
                 EXPECT_EQ(holesin(written), QString::fromLatin1(c.expected));
+            if (c.step == tstep::pastedimageanglemoved) {
+                const QStringList lines = drilllines(written);
+                const auto image = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
+                    drilllinedefn hole;
+                    hole.decodedrill(line);
+                    return hole.startx == -2000;
+                });
+                drilllinedefn hole;
+                if (image != lines.cend())
+                    hole.decodedrill(*image);
+                EXPECT_TRUE(image != lines.cend() && hole.latanglehundredths() == 250)
+                    << "the image keeps its typed angle: " << lines.join(QLatin1Char('|')).toStdString();
+            }
             if (c.saved) {
                 EXPECT_EQ(holesin(tdrilledit(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill)
                                       .copyfilename()),

@@ -381,10 +381,49 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
 {
     if (lines.isEmpty())
         return;
-    const qsizetype count = lines.size();
-    QList<drilllinedefn> holes(count);
-    for (qsizetype i = 0; i < count; ++i)
+    const auto rowof = [&](qsizetype i) -> const tdrillrow * {
+        return lines.at(i).row >= 0 && !lines.at(i).mirrored ? &rows[size_t(lines.at(i).row)] : nullptr;
+    };
+    QList<drilllinedefn> holes(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
         holes[i].decodedrill(lines.at(i).line);
+    // A hole of the first eye whose eye the user changed takes along the other eye's line that was its
+    // copy as it came (as read for a hole read, the line pasted as its image, still as pasted, for a hole
+    // pasted with Load), as deleting it does: a hole for both eyes is drilled on the other lens itself,
+    // and a hole given the other eye leaves this lens, so the copy would be a second hole there, or one
+    // the user moved away. The first eye here is the one the first line came with, so that a first row
+    // given another eye takes its copy along too; a first hole the user put came with no copy.
+    const tdrillrow *first = rowof(0);
+    const QChar came = first && first->hassource ? first->source.eyecode : holes.first().eyecode;
+    if (came == QLatin1Char('R') || came == QLatin1Char('L')) {
+        const QChar cameother = came == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
+        QList<bool> gone(lines.size(), false);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const tdrillrow *row = rowof(i);
+            if (!row || !lines.at(i).typed || !row->hassource || row->source.eyecode != came ||
+                holes.at(i).eyecode == came)
+                continue;
+            const bool pasted = row->sourceline.isEmpty();
+            drilllinedefn was = row->source;
+            was.mirror();
+            for (qsizetype j = 0; j < lines.size(); ++j) {
+                if (gone.at(j) || holes.at(j).eyecode != cameother || !samehole(holes.at(j), was))
+                    continue;
+                const tdrillrow *copy = rowof(j);
+                if (pasted ? !(copy && copy != row && copy->sourceline.isEmpty() && ascame(*copy))
+                           : lines.at(j).typed)
+                    continue;
+                gone[j] = true;
+                break;
+            }
+        }
+        for (qsizetype i = lines.size() - 1; i >= 0; --i)
+            if (gone.at(i)) {
+                lines.removeAt(i);
+                holes.removeAt(i);
+            }
+    }
+    const qsizetype count = lines.size();
     const QChar source = holes.first().eyecode;
     if (source != QLatin1Char('R') && source != QLatin1Char('L'))
         return;
@@ -502,6 +541,9 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
                 paired[image] = true;
                 continue;
             }
+            // Its image deleted or merged into a slot is gone, as a read hole's copy is.
+            if (row->imagepasted)
+                continue;
         }
         hole.mirror();
         lines << tbuiltline{hole.encodedrill(), from.row, true, from.typed};
@@ -1007,13 +1049,14 @@ drilllinedefn tdrilledit::asrow(const drilllinedefn &line) const
     return buildrow(shown, made) ? made : line;
 }
 
-// The eye of the first line the rows make: the eye the lines are mirrored from.
+// The eye the first line the rows make came with (read or pasted), else its eye: the eye whose holes
+// take their copies along (see mirrorlines), also once the first row was given another eye.
 QChar tdrilledit::firsteye() const
 {
     for (const tdrillrow &row : rows) {
         drilllinedefn hole;
         if (buildrow(row, hole))
-            return hole.eyecode;
+            return row.hassource ? row.source.eyecode : hole.eyecode;
     }
     return {};
 }
@@ -1202,14 +1245,18 @@ bool tdrilledit::loadcopy()
                            [&](const drilllinedefn &h) { return samecopy(h, made); });
     };
     const auto isheld = [&](const drilllinedefn &hole) { return isheldin(hole, held.size()); };
-    // The copy's holes the rows hold already, as images for the other eye: Save writes each hole
-    // before its mirror image, and the image of a hole left out stays out (pasted alone, it would pair
-    // with that hole and leave behind the copy the row holding it takes along). Each takes one image.
-    QChar copyeye;
+    // A pair of the copy (a hole and its mirror image for the other eye) with either line held already
+    // is left out whole, whichever line Save wrote first: pasted alone, the other line would pair with
+    // the hole held, or double the copy the row holding it takes along. The images of the lines held,
+    // each taking one line still to come; and whether each pasted line has its image pasted beside it.
     QList<drilllinedefn> heldimages;
+    QList<bool> imagepasted;
+    const auto imageof = [&](const drilllinedefn &hole) {
+        drilllinedefn image = asrow(hole);
+        image.mirror();
+        return asrow(image);
+    };
     const auto isheldimage = [&](const drilllinedefn &hole) {
-        if (copyeye.isNull() || hole.eyecode == copyeye)
-            return false;
         const drilllinedefn made = asrow(hole);
         const auto at = std::find_if(heldimages.cbegin(), heldimages.cend(),
                                      [&](const drilllinedefn &h) { return samecopy(h, made); });
@@ -1218,10 +1265,37 @@ bool tdrilledit::loadcopy()
         heldimages.erase(at);
         return true;
     };
+    // The pasted line, without an image yet, that is the image of hole.
+    const auto pastedimage = [&](const drilllinedefn &hole) {
+        const drilllinedefn image = imageof(hole);
+        for (qsizetype k = 0; k < pasted.size(); ++k)
+            if (!imagepasted.at(k) && samecopy(held.at(heldbefore + k), image))
+                return k;
+        return qsizetype(-1);
+    };
     const auto paste = [&](const QString &line, const drilllinedefn &hole) {
+        const bool isimage = hole.eyecode == QLatin1Char('R') || hole.eyecode == QLatin1Char('L');
+        const qsizetype k = isimage ? pastedimage(hole) : -1;
+        if (k >= 0)
+            imagepasted[k] = true;
         pasted << line;
+        imagepasted << (k >= 0);
         held << asrow(hole);
         --free;
+    };
+    // A line held already: its image pasted before it goes again, or one still to come is left out.
+    const auto heldpair = [&](const drilllinedefn &hole) {
+        if ((hole.eyecode != QLatin1Char('R') && hole.eyecode != QLatin1Char('L')) || isheldimage(hole))
+            return;
+        const qsizetype k = pastedimage(hole);
+        if (k >= 0) {
+            pasted.removeAt(k);
+            imagepasted.removeAt(k);
+            held.removeAt(heldbefore + k);
+            ++free;
+        } else if (heldimages.size() < rowcount) {
+            heldimages << imageof(hole);
+        }
     };
     const QString failure = readcopylines(copyfilename(), [&](const QString &line, bool toolong) {
         const QString label = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
@@ -1240,8 +1314,6 @@ bool tdrilledit::loadcopy()
         drilllinedefn hole;
         QString text = line.trimmed();
         hole.decodedrill(text);
-        if (copyeye.isNull() && (hole.eyecode == QLatin1Char('R') || hole.eyecode == QLatin1Char('L')))
-            copyeye = hole.eyecode;
         // A hole for both eyes, given as on the right eye, becomes the hole of the one eye that takes
         // holes: a hole for both would be refused there, and its image for the other eye is dropped.
         if (hole.eyecode == QLatin1Char('B') && readok && rightholes != leftholes) {
@@ -1257,11 +1329,7 @@ bool tdrilledit::loadcopy()
             waiting << text;
         else if (isheld(hole)) {
             refuse(heldalready.arg(line.trimmed()));
-            if (hole.eyecode == copyeye && heldimages.size() < rowcount) {
-                drilllinedefn image = asrow(hole);
-                image.mirror();
-                heldimages << asrow(image);
-            }
+            heldpair(hole);
         } else if (isheldimage(hole))
             return;
         else if (free <= 0)
@@ -1304,12 +1372,13 @@ bool tdrilledit::loadcopy()
         else
             paste(line, hole);
     }
-    for (const QString &line : std::as_const(pasted)) {
+    for (qsizetype k = 0; k < pasted.size(); ++k) {
         drilllinedefn hole;
-        hole.decodedrill(line);
+        hole.decodedrill(pasted.at(k));
         // A pasted hole is new to this job: it is judged as typed (its eye among them).
-        fillrow(placed[next++], hole);
-        lines << line;
+        fillrow(placed[next], hole);
+        placed[next++].imagepasted = k < imagepasted.size() && imagepasted.at(k);
+        lines << pasted.at(k);
     }
     if (unnamed > 0)
         refused << programmessage(QStringLiteral("%1 more holes of the copy were not pasted.")).arg(unnamed);

@@ -37,6 +37,9 @@ struct tdrillrow {
     bool hassource = false;
     drilllinedefn source;
     QString sourceline;
+    // Pasted by Load together with the line pasted as its mirror image: that image, deleted or merged
+    // since, is gone as a read copy is, and the hole gets no new one.
+    bool imagepasted = false;
     // What the arrows moved the row by since it was shown: End fields moved along with the start are
     // not typed, so a plain hole stays plain.
     int movedx = 0, movedy = 0;
