@@ -398,10 +398,16 @@ TEST_F(DrillEditTest, CopyAndPasteThroughTheLocalFile)
     f.write("JOB=999\r\n");
     f.close();
     e.untick();
+    // The rows hold the hole saved, its End fields left empty: it is not pasted a second time.
     ASSERT_TRUE(e.loadcopy());
-    EXPECT_EQ(e.rows[2].startx, "12.00");
+    EXPECT_TRUE(e.rows[2].startx.isEmpty());
+    EXPECT_EQ(e.refusal, QStringLiteral("DRILL=B;12.00;5.00;1.40;;;;F;0;0 was not pasted: the rows hold "
+                                        "that hole already."));
+    e.rows[1].clear();
+    ASSERT_TRUE(e.loadcopy());
+    EXPECT_EQ(e.rows[1].startx, "12.00");
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
-    EXPECT_EQ(drilllines(path).size(), 3);
+    EXPECT_EQ(drilllines(path).size(), 2);
     EXPECT_EQ(filerecords(path).filter(QStringLiteral("JOB=")).size(), 1);
     EXPECT_TRUE(
         tdrilledit(tdrilledit::tkind::drille).copyfilename().endsWith(QStringLiteral("/Saved_drill.txt")));
@@ -1712,8 +1718,8 @@ public:
     QString keyof(qsizetype e) const { return key(hole(e)); }
 
     // The line of the other eye that leaves along with a row emptied (its X, or Make Slot's second
-    // row): the copy it came with when it was changed since, else the image of the hole as it is or as
-    // it came that no changed hole came with; -1 for none.
+    // row): the copy it came with, else the image of the hole as it is or as it came that no other
+    // hole came with (the holes changed since taking theirs first); -1 for none.
     qsizetype copyof(qsizetype gone) const
     {
         QChar s;
@@ -1728,21 +1734,22 @@ public:
             if (e != gone && built(e))
                 present << e;
         QHash<qsizetype, qsizetype> owner;
-        for (qsizetype m = 0; m < rows; ++m) {
-            if (entries.at(m).origin == tentry::put || cameeye(m) != s || !changed(m))
-                continue;
-            const QString image = mirrorkey(came(m));
-            const bool pasted = entries.at(m).origin == tentry::pasted;
-            for (const qsizetype at : std::as_const(present)) {
-                if (owner.contains(at) || eye(at) != o || keyof(at) != image)
+        for (const bool changedfirst : {true, false})
+            for (qsizetype m = 0; m < rows; ++m) {
+                if (entries.at(m).origin == tentry::put || cameeye(m) != s || changed(m) != changedfirst)
                     continue;
-                if (pasted ? !(at < rows && entries.at(at).origin == tentry::pasted && !changed(at))
-                           : !(at >= rows || readasread(at)))
-                    continue;
-                owner[at] = m;
-                break;
+                const QString image = mirrorkey(came(m));
+                const bool pasted = entries.at(m).origin == tentry::pasted;
+                for (const qsizetype at : std::as_const(present)) {
+                    if (owner.contains(at) || eye(at) != o || keyof(at) != image)
+                        continue;
+                    if (pasted ? !(at < rows && entries.at(at).origin == tentry::pasted && !changed(at))
+                               : !(at >= rows || readasread(at)))
+                        continue;
+                    owner[at] = m;
+                    break;
+                }
             }
-        }
         for (const qsizetype at : std::as_const(present))
             if (owner.value(at, -1) == gone)
                 return at;
