@@ -1883,17 +1883,25 @@ public:
 // removed gone with its copy, a changed hole's copy where the hole now is, the other lens the first
 // one's mirror image while it holds only copies, a hole of its own as it was. Each Load pastes no hole
 // the rows hold, nor either line of a pair of the copy of which one is held; each delete and Make Slot
-// takes the copy its hole came with. ORBILEX_DRILL_SEQUENCES raises the number of sequences of each
-// editor, and ORBILEX_DRILL_SEED gives the first seed; a failure names the seed and the steps that led
-// to it.
+// takes the copy its hole came with. ORBILEX_DRILL_SEQUENCES gives the number of sequences of each
+// editor, and ORBILEX_DRILL_SEED the first seed; a failure names the seed and the steps that led to it
+// (ORBILEX_DRILL_FAILURES: how many are named before the test stops).
 TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
 {
+    // The suite's seeds: the first hundred, and sequences that take roads the first ones seldom take
+    // (a duplicate hole merged or deleted beside the one whose copy it mirrors, a changed hole beside
+    // an unchanged one of the same place, a copy of another feature or angle mode at a hole's image).
+    // ORBILEX_DRILL_SEQUENCES sequences from ORBILEX_DRILL_SEED instead, when given.
     const int sequences = qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES")
                               ? qEnvironmentVariableIntValue("ORBILEX_DRILL_SEQUENCES")
-                              : 400;
+                              : 100;
     bool seedgiven = false;
     const uint firstseed = qEnvironmentVariable("ORBILEX_DRILL_SEED").toUInt(&seedgiven);
-    const uint seed0 = seedgiven ? firstseed : 70001u;
+    QList<uint> seeds;
+    for (int s = 0; s < sequences; ++s)
+        seeds << (seedgiven ? firstseed : 70001u) + uint(s);
+    if (!seedgiven && !qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES"))
+        seeds << 70105u << 70115u << 70145u << 70146u << 70184u << 70221u << 70249u << 70311u << 70384u;
     QDir().mkpath(local);
     const QStringList xs{"10.00", "12.00", "14.00", "16.00", "18.00"};
     const QStringList ys{"-4.00", "-2.00", "2.00", "4.00"};
@@ -1903,8 +1911,9 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
     const int maxfailures = std::max(3, qEnvironmentVariableIntValue("ORBILEX_DRILL_FAILURES"));
     int applies = 0, loads = 0, pastedrows = 0, ownjobs = 0;
     for (const bool drille : {false, true})
-        for (int s = 0; s < sequences && failures < maxfailures; ++s) {
-            const uint seed = seed0 + uint(s);
+        for (const uint seed : std::as_const(seeds)) {
+            if (failures >= maxfailures)
+                break;
             std::mt19937 random(seed);
             const auto pick = [&](int n) { return int(random() % uint(n)); };
             const QString tag = drille ? QStringLiteral("DRILLE") : QStringLiteral("DRILL");
