@@ -21,12 +21,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineF>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +41,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace
@@ -410,10 +414,16 @@ TEST_F(DrillEditTest, CopyAndPasteThroughTheLocalFile)
     f.write("JOB=999\r\n");
     f.close();
     e.untick();
+    // The rows hold the hole saved, its End fields left empty: it is not pasted a second time.
     ASSERT_TRUE(e.loadcopy());
-    EXPECT_EQ(e.rows[2].startx, "12.00");
+    EXPECT_TRUE(e.rows[2].startx.isEmpty());
+    EXPECT_EQ(e.refusal, QStringLiteral("DRILL=B;12.00;5.00;1.40;;;;F;0;0 was not pasted: the rows hold "
+                                        "that hole already."));
+    e.rows[1].clear();
+    ASSERT_TRUE(e.loadcopy());
+    EXPECT_EQ(e.rows[1].startx, "12.00");
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
-    EXPECT_EQ(drilllines(path).size(), 3);
+    EXPECT_EQ(drilllines(path).size(), 2);
     EXPECT_EQ(filerecords(path).filter(QStringLiteral("JOB=")).size(), 1);
     EXPECT_TRUE(
         tdrilledit(tdrilledit::tkind::drille).copyfilename().endsWith(QStringLiteral("/Saved_drill.txt")));
@@ -1544,171 +1554,940 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
         }
 }
 
-// Seeded random sequences of each editor's steps on the rows of the first eye (a field typed, an
-// arrow, Make Slot, Split Slot, delete, Save, Load, Apply) from a job of two eyes whose left lens
-// mirrors its right: after every Apply, the left lens written is the mirror image of the right lens
-// written, each hole once. ORBILEX_DRILL_SEQUENCES raises the number of sequences of each editor, and
-// ORBILEX_DRILL_SEED gives the first seed; a failure names the seed and the steps that led to it.
-TEST_F(DrillEditTest, RandomStepsOnTheFirstEyeLeaveTheOtherLensItsMirrorImage)
+// What the seeded random steps know of a drill-hole editor's rows, and of the lines beyond the
+// twelfth: how each came (read from the job, pasted from the copy file, or put by the user), its texts
+// as it came and as they stand, and what the arrows moved it by since. From them follow, written out
+// apart from the editor, the lines each Apply must write: a hole changed takes along the copy it came
+// with; a hole removed takes its copy with it and does not come back; while the other eye holds only
+// copies its lens is the first eye's mirror image; a hole of the other eye's own is written as it was.
+class tholemodel
 {
-    const int sequences = std::max(120, qEnvironmentVariableIntValue("ORBILEX_DRILL_SEQUENCES"));
+public:
+    struct tentry {
+        enum torigin { read, pasted, put };
+        torigin origin = put;
+        QString sourceline; // the line a row read came from
+        QStringList shown;  // the texts as the row came
+        QStringList now;    // the texts as they stand
+        int movedx = 0, movedy = 0;
+        bool withimage = false; // pasted along with its mirror image
+    };
+    // A hole as the keys compare it: for the DRILL editor its six fields and eye, for the DRILLE editor
+    // its reference, feature, angle mode and angles (in hundredths) besides.
+    struct thole {
+        QChar eye;
+        int sx = 0, sy = 0, ex = 0, ey = 0, diameter = 0, depth = 0;
+        QString ref, feature;
+        QChar mode;
+        int lat = 0, vert = 0;
+    };
+    struct texpect {
+        bool refused = false;
+        QStringList keys;  // every line's key, sorted
+        QStringList bytes; // lines written as they stood
+    };
+
+    bool drille = false;
+    QChar onlyeye; // a job of one eye: that eye
+    QList<tentry> entries;
+
+    static constexpr qsizetype rows = tdrilledit::rowcount;
+
+    static QString other(QChar eye)
+    {
+        return eye == QLatin1Char('R') ? QStringLiteral("L") : QStringLiteral("R");
+    }
+
+    // The texts a row shows for a line.
+    QStringList showntexts(const QString &line) const
+    {
+        drilllinedefn h;
+        h.decodedrill(line);
+        QStringList t{QString(h.eyecode),      hundredthstostr(h.startx), hundredthstostr(h.starty),
+                      hundredthstostr(h.endx), hundredthstostr(h.endy),   hundredthstostr(h.diameter),
+                      hundredthstostr(h.depth)};
+        if (drille)
+            t << h.reflocation << h.feature << (h.anglemode.isNull() ? QString() : QString(h.anglemode))
+              << hundredthstostr(h.latanglehundredths()) << hundredthstostr(h.vertanglehundredths());
+        return t;
+    }
+    static QStringList windowtexts(const tdrilleditwindow &w, size_t r)
+    {
+        const tdrilleditwindow::trowcontrols &c = w.rowcontrols[r];
+        const auto combo = [](const QComboBox *b) {
+            return b->currentIndex() >= 0 ? b->currentText() : QString();
+        };
+        QStringList t{combo(c.eye)};
+        for (const QLineEdit *f : c.fields)
+            t << f->text();
+        if (c.ref)
+            t << combo(c.ref) << c.feature->text() << combo(c.anglemode) << c.latangle->text()
+              << c.vertangle->text();
+        return t;
+    }
+    void snapshot(const tdrilleditwindow &w)
+    {
+        for (qsizetype e = 0; e < rows; ++e)
+            entries[e].now = windowtexts(w, size_t(e));
+    }
+    // The entries of a job read: its lines in rows, those beyond the twelfth kept aside.
+    void read(const QStringList &lines)
+    {
+        entries = QList<tentry>(rows);
+        for (tentry &e : entries)
+            e.now = e.shown = QStringList(drille ? 12 : 7);
+        qsizetype next = 0;
+        for (const QString &line : lines) {
+            drilllinedefn h;
+            h.decodedrill(line);
+            tentry e{tentry::read, line, showntexts(line), showntexts(line)};
+            const bool shows = h.eyecode == QLatin1Char('B') || h.eyecode == QLatin1Char('R') ||
+                               h.eyecode == QLatin1Char('L');
+            if (shows && next < rows)
+                entries[next++] = e;
+            else
+                entries << e;
+        }
+    }
+    void empty(qsizetype e)
+    {
+        if (e >= rows) {
+            entries.removeAt(e);
+            return;
+        }
+        entries[e] = tentry();
+        entries[e].now = entries[e].shown = QStringList(drille ? 12 : 7);
+    }
+
+    bool built(qsizetype e) const
+    {
+        const QStringList &t = entries.at(e).now;
+        return !t.at(1).isEmpty() && !t.at(0).trimmed().isEmpty();
+    }
+    bool changed(qsizetype e) const
+    {
+        return entries.at(e).origin == tentry::put || entries.at(e).now != entries.at(e).shown;
+    }
+    bool readasread(qsizetype e) const { return entries.at(e).origin == tentry::read && !changed(e); }
+    QChar eye(qsizetype e) const
+    {
+        return entries.at(e).now.at(0).trimmed().isEmpty() ? QChar()
+                                                           : entries.at(e).now.at(0).trimmed().at(0);
+    }
+    QChar cameeye(qsizetype e) const
+    {
+        return entries.at(e).origin == tentry::put || entries.at(e).shown.at(0).isEmpty()
+                   ? QChar()
+                   : entries.at(e).shown.at(0).at(0);
+    }
+
+    // The hole a row's texts make: a plain hole whose End fields were left as they came (or moved along
+    // with its start) stays plain; an End field left empty is the start's.
+    thole holeof(const QStringList &t, const tentry &came, bool asitcame) const
+    {
+        thole h;
+        h.eye = t.at(0).trimmed().isEmpty() ? QChar() : t.at(0).trimmed().at(0);
+        h.sx = strtohundredths(t.at(1));
+        h.sy = strtohundredths(t.at(2));
+        const auto moved = [](const QString &text, int delta) {
+            return text.trimmed().isEmpty() ? text : hundredthstostr(strtohundredths(text) + delta);
+        };
+        const bool hassource = came.origin != tentry::put;
+        const bool plain =
+            hassource && came.shown.at(1) == came.shown.at(3) && came.shown.at(2) == came.shown.at(4);
+        const bool endkept = hassource && (asitcame || (moved(came.shown.at(3), came.movedx) == t.at(3) &&
+                                                        moved(came.shown.at(4), came.movedy) == t.at(4)));
+        h.ex = endkept && plain ? h.sx : t.at(3).trimmed().isEmpty() ? h.sx : strtohundredths(t.at(3));
+        h.ey = endkept && plain ? h.sy : t.at(4).trimmed().isEmpty() ? h.sy : strtohundredths(t.at(4));
+        h.diameter = strtohundredths(t.at(5));
+        h.depth = strtohundredths(t.at(6));
+        if (drille) {
+            h.ref = t.at(7).trimmed().toUpper();
+            h.feature = t.at(8).trimmed().left(1);
+            h.mode = t.at(9).trimmed().isEmpty() ? QLatin1Char('F') : t.at(9).trimmed().at(0);
+            if (h.mode != QLatin1Char('A') && h.mode != QLatin1Char('B'))
+                h.mode = QLatin1Char('F');
+            h.lat = strtohundredths(t.at(10));
+            h.vert = strtohundredths(t.at(11));
+        }
+        return h;
+    }
+    thole hole(qsizetype e) const { return holeof(entries.at(e).now, entries.at(e), false); }
+    thole came(qsizetype e) const { return holeof(entries.at(e).shown, entries.at(e), true); }
+    QString key(const thole &h) const
+    {
+        QString k = QStringLiteral("%1 %2 %3>%4 %5 d%6 p%7")
+                        .arg(h.eye)
+                        .arg(hundredthstostr(h.sx), hundredthstostr(h.sy), hundredthstostr(h.ex),
+                             hundredthstostr(h.ey), hundredthstostr(h.diameter), hundredthstostr(h.depth));
+        if (drille)
+            k += QStringLiteral(" %1 f%2 %3 %4/%5")
+                     .arg(h.ref, h.feature, QString(h.mode), hundredthstostr(h.lat), hundredthstostr(h.vert));
+        return k;
+    }
+    // The hole's image for the other eye: the holes here are measured from the box centre.
+    QString mirrorkey(thole h) const
+    {
+        h.eye = other(h.eye).at(0);
+        h.sx = -h.sx;
+        h.ex = -h.ex;
+        return key(h);
+    }
+    QString keyofline(const QString &line) const
+    {
+        tentry e{tentry::read, line, showntexts(line), showntexts(line)};
+        return key(holeof(e.shown, e, true));
+    }
+    // The eye a first row gives the holes that take their copies along: the eye it came with, for a
+    // row the user put its eye.
+    QChar firsteye(qsizetype e) const { return entries.at(e).origin == tentry::put ? eye(e) : cameeye(e); }
+    QString mirrorkeyofline(const QString &line) const
+    {
+        tentry e{tentry::read, line, showntexts(line), showntexts(line)};
+        return mirrorkey(holeof(e.shown, e, true));
+    }
+    QString keyof(qsizetype e) const { return key(hole(e)); }
+
+    // The line of the other eye that leaves along with a row emptied (its X, or Make Slot's second
+    // row): the copy it came with, else the image of the hole as it is or as it came that no other
+    // hole came with (the holes changed since taking theirs first); -1 for none.
+    qsizetype copyof(qsizetype gone) const
+    {
+        QChar s;
+        for (qsizetype e = 0; e < rows && s.isNull(); ++e)
+            if (built(e))
+                s = firsteye(e);
+        if (s != QLatin1Char('R') && s != QLatin1Char('L'))
+            return -1;
+        const QChar o = other(s).at(0);
+        QList<qsizetype> present;
+        for (qsizetype e = 0; e < entries.size(); ++e)
+            if (e != gone && built(e))
+                present << e;
+        QHash<qsizetype, qsizetype> owner;
+        for (const bool changedfirst : {true, false})
+            for (qsizetype m = 0; m < rows; ++m) {
+                if (entries.at(m).origin == tentry::put || cameeye(m) != s || changed(m) != changedfirst)
+                    continue;
+                const QString image = mirrorkey(came(m));
+                const bool pasted = entries.at(m).origin == tentry::pasted;
+                for (const qsizetype at : std::as_const(present)) {
+                    if (owner.contains(at) || eye(at) != o || keyof(at) != image)
+                        continue;
+                    if (pasted ? !(at < rows && entries.at(at).origin == tentry::pasted && !changed(at))
+                               : !(at >= rows || readasread(at)))
+                        continue;
+                    owner[at] = m;
+                    break;
+                }
+            }
+        for (const qsizetype at : std::as_const(present))
+            if (owner.value(at, -1) == gone)
+                return at;
+        QStringList images;
+        if (built(gone) && eye(gone) == s)
+            images << mirrorkey(hole(gone));
+        if (cameeye(gone) == s)
+            images << mirrorkey(came(gone));
+        for (const qsizetype at : std::as_const(present))
+            if (!owner.contains(at) && eye(at) == o && images.contains(keyof(at)))
+                return at;
+        return -1;
+    }
+
+    // The lines an Apply writes, or that it is refused.
+    texpect expectapply() const
+    {
+        texpect x;
+        QList<qsizetype> b;
+        for (qsizetype e = 0; e < entries.size(); ++e)
+            if (built(e))
+                b << e;
+        if (!onlyeye.isNull()) {
+            for (const qsizetype e : std::as_const(b))
+                if (!readasread(e) && eye(e) != onlyeye)
+                    x.refused = true;
+            for (const qsizetype e : std::as_const(b))
+                if (eye(e) == onlyeye) {
+                    x.keys << keyof(e);
+                    if (readasread(e))
+                        x.bytes << entries.at(e).sourceline;
+                }
+            x.keys.sort();
+            return x;
+        }
+        if (b.isEmpty())
+            return x;
+        const QChar s = eye(b.first());
+        const bool mirrors = s == QLatin1Char('R') || s == QLatin1Char('L');
+        QHash<qsizetype, qsizetype> follows; // a changed hole -> the copy it came with
+        QSet<qsizetype> taken, dropped, paired;
+        // The eye the rows' holes came for: a hole that came for it with its copy and whose eye was
+        // changed since takes that copy along.
+        const QChar camefirst = firsteye(b.first());
+        for (const qsizetype h : std::as_const(b)) {
+            if (entries.at(h).origin == tentry::put || !changed(h))
+                continue;
+            const bool follow = mirrors && cameeye(h) == s && eye(h) == s;
+            const bool away = (camefirst == QLatin1Char('R') || camefirst == QLatin1Char('L')) &&
+                              cameeye(h) == camefirst && eye(h) != camefirst;
+            if (!follow && !away)
+                continue;
+            const QChar o = other(cameeye(h)).at(0);
+            for (const qsizetype c : std::as_const(b)) {
+                if (taken.contains(c) || eye(c) != o || changed(c) ||
+                    entries.at(c).origin != entries.at(h).origin || key(came(c)) != mirrorkey(came(h)))
+                    continue;
+                taken << c;
+                if (follow)
+                    follows[h] = c;
+                else
+                    dropped << c;
+                break;
+            }
+        }
+        if (!mirrors) {
+            for (const qsizetype e : std::as_const(b))
+                if (!dropped.contains(e)) {
+                    x.keys << keyof(e);
+                    if (readasread(e))
+                        x.bytes << entries.at(e).sourceline;
+                }
+            x.keys.sort();
+            return x;
+        }
+        const QChar o = other(s).at(0);
+        for (const bool typed : {false, true})
+            for (const qsizetype h : std::as_const(b)) {
+                if (eye(h) != s || follows.contains(h) || dropped.contains(h) || !readasread(h) != typed)
+                    continue;
+                const QString image = mirrorkey(hole(h));
+                for (const qsizetype c : std::as_const(b))
+                    if (!taken.contains(c) && eye(c) == o && keyof(c) == image) {
+                        taken << c;
+                        paired << h;
+                        break;
+                    }
+            }
+        bool otherheld = false;
+        for (const qsizetype c : std::as_const(b))
+            otherheld = otherheld || (eye(c) == o && !taken.contains(c));
+        const QList<qsizetype> followed = follows.values();
+        for (const qsizetype e : std::as_const(b)) {
+            if (dropped.contains(e) || (!otherheld && eye(e) == o))
+                continue;
+            const qsizetype by = follows.key(e, -1);
+            x.keys << (by >= 0 ? mirrorkey(hole(by)) : keyof(e));
+            if (readasread(e) && by < 0)
+                x.bytes << entries.at(e).sourceline;
+        }
+        for (const qsizetype h : std::as_const(b)) {
+            if (eye(h) != s || dropped.contains(h))
+                continue;
+            if (!otherheld) {
+                x.keys << mirrorkey(hole(h));
+                continue;
+            }
+            if (follows.contains(h) || paired.contains(h))
+                continue;
+            // A hole put, or pasted without its image, gets one; one read, or pasted with an image
+            // since removed, gets none.
+            const tentry &e = entries.at(h);
+            if (e.origin == tentry::put || (e.origin == tentry::pasted && !e.withimage))
+                x.keys << mirrorkey(hole(h));
+        }
+        if (!otherheld)
+            for (const qsizetype c : std::as_const(b))
+                if (eye(c) == o && taken.contains(c) && !dropped.contains(c) && !followed.contains(c) &&
+                    readasread(c))
+                    x.bytes << entries.at(c).sourceline;
+        x.keys.sort();
+        return x;
+    }
+};
+
+// Seeded random sequences of each editor's steps on the rows of both eyes (a field typed, the DRILLE
+// fields, an Eye changed, a hole typed into a free row, an arrow, Make Slot, Split Slot, delete, Save,
+// Load, Apply) from jobs of two eyes of either first eye, some with holes of the other eye's own, and
+// jobs of one eye, with a copy file saved on a job of either first eye or by the steps themselves.
+// After every write the job holds the lines the rows make (see tholemodel): each hole once, a hole
+// removed gone with its copy, a changed hole's copy where the hole now is, the other lens the first
+// one's mirror image while it holds only copies, a hole of its own as it was. Each Load pastes no hole
+// the rows hold, nor either line of a pair of the copy of which one is held; each delete and Make Slot
+// takes the copy its hole came with. ORBILEX_DRILL_SEQUENCES gives the number of sequences of each
+// editor, and ORBILEX_DRILL_SEED the first seed; a failure names the seed and the steps that led to it
+// (ORBILEX_DRILL_FAILURES: how many are named before the test stops).
+TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
+{
+    // The suite's seeds: the first hundred, and sequences that take roads the first ones seldom take
+    // (a duplicate hole merged or deleted beside the one whose copy it mirrors, a changed hole beside
+    // an unchanged one of the same place, a copy of another feature or angle mode at a hole's image).
+    // ORBILEX_DRILL_SEQUENCES sequences from ORBILEX_DRILL_SEED instead, when given.
+    const int sequences = qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("ORBILEX_DRILL_SEQUENCES")
+                              : 100;
     bool seedgiven = false;
     const uint firstseed = qEnvironmentVariable("ORBILEX_DRILL_SEED").toUInt(&seedgiven);
-    const uint seed0 = seedgiven ? firstseed : 70001u;
+    QList<uint> seeds;
+    for (int s = 0; s < sequences; ++s)
+        seeds << (seedgiven ? firstseed : 70001u) + uint(s);
+    if (!seedgiven && !qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES"))
+        seeds << 70105u << 70115u << 70145u << 70146u << 70184u << 70221u << 70249u << 70311u << 70384u;
     QDir().mkpath(local);
-    // A hole's place, size and form, the same for a hole and its mirror image.
-    const auto key = [](drilllinedefn hole, bool mirrored) {
-        if (mirrored)
-            hole.mirror();
-        return QStringLiteral("%1 %2 %3>%4 %5 d%6 %7")
-            .arg(hole.eyecode)
-            .arg(hundredthstostr(hole.startx), hundredthstostr(hole.starty), hundredthstostr(hole.endx),
-                 hundredthstostr(hole.endy), hundredthstostr(hole.diameter), hole.reflocation.trimmed());
-    };
-    // Empty when the left lens is the right one's mirror image, else both lenses.
-    const auto mismatch = [&](const QString &path) {
-        QStringList right, left, all;
-        for (const QString &line : drilllines(path)) {
-            drilllinedefn hole;
-            hole.decodedrill(line);
-            all << line;
-            if (hole.eyecode == QLatin1Char('R'))
-                right << key(hole, true);
-            else
-                left << key(hole, false);
-        }
-        right.sort();
-        left.sort();
-        return right == left ? QString() : all.join(QLatin1Char('|'));
-    };
     const QStringList xs{"10.00", "12.00", "14.00", "16.00", "18.00"};
     const QStringList ys{"-4.00", "-2.00", "2.00", "4.00"};
     const QStringList diameters{"1.40", "1.60", "2.00"};
+    const QStringList eyes{"B", "R", "L"};
     int failures = 0;
+    const int maxfailures = std::max(3, qEnvironmentVariableIntValue("ORBILEX_DRILL_FAILURES"));
+    int applies = 0, loads = 0, pastedrows = 0, ownjobs = 0;
     for (const bool drille : {false, true})
-        for (int s = 0; s < sequences && failures < 3; ++s) {
-            const uint seed = seed0 + uint(s);
+        for (const uint seed : std::as_const(seeds)) {
+            if (failures >= maxfailures)
+                break;
             std::mt19937 random(seed);
             const auto pick = [&](int n) { return int(random() % uint(n)); };
-            QFile::remove(
-                tdrilledit(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill).copyfilename());
-            QStringList holes;
+            const QString tag = drille ? QStringLiteral("DRILLE") : QStringLiteral("DRILL");
+            const QString copyfile =
+                tdrilledit(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill).copyfilename();
+            QFile::remove(copyfile);
+            // A hole's line as the job or a copy file holds it.
+            const auto line = [&](QChar eye, const QString &x, const QString &y, const QString &diameter,
+                                  bool slotform) {
+                QString fields = QStringLiteral("%1;%2;%3").arg(x, y, diameter);
+                if (slotform)
+                    fields += QStringLiteral(";%1;%2").arg(x, y);
+                return drille ? QStringLiteral("DRILLE=%1;C;%2").arg(eye).arg(fields)
+                              : QStringLiteral("DRILL=%1;%2").arg(eye).arg(fields);
+            };
+            const auto negated = [](const QString &x) { return hundredthstostr(-strtohundredths(x)); };
+            // The job: two eyes of either first eye (its holes mostly with their copies, some with holes
+            // of the other eye's own), or one eye.
+            const int jobkind = pick(10);
+            const QChar first =
+                jobkind == 1 || (jobkind >= 2 && pick(2) == 1) ? QLatin1Char('L') : QLatin1Char('R');
+            const QChar second = tholemodel::other(first).at(0);
+            const auto side = [&](QChar eye, const QString &x) {
+                return eye == QLatin1Char('L') ? negated(x) : x;
+            };
+            QStringList holes, rest;
             const int count = 1 + pick(3);
-            for (int i = 0; i < count; ++i)
-                holes << QStringLiteral("DRILL=R;%1;%2;1.60").arg(xs.at(i + pick(3)), ys.at(pick(4)));
             for (int i = 0; i < count; ++i) {
-                drilllinedefn hole;
-                hole.decodedrill(holes.at(i));
-                hole.mirror();
-                holes << hole.encodedrill();
+                const QString x = xs.at(i + pick(3));
+                const QString y = ys.at(pick(4));
+                (i == 0 ? holes : rest) << line(first, side(first, x), y, QStringLiteral("1.60"), false);
+                if (jobkind >= 2 && pick(8) != 0)
+                    rest << line(second, side(second, x), y, QStringLiteral("1.60"), false);
             }
-            const QString path = job(holes, true, QStringLiteral("random.oma"));
+            if (jobkind >= 2) {
+                const int own = std::max(0, pick(5) - 2);
+                ownjobs += own > 0 ? 1 : 0;
+                for (int i = 0; i < own; ++i) {
+                    const QString x = side(second, i == 0 ? QStringLiteral("5.00") : QStringLiteral("7.00"));
+                    rest << (drille ? QStringLiteral("DRILLE=%1;C;%2;%3;1.20;;;0.50;T;A;5;10")
+                                          .arg(second)
+                                          .arg(x, ys.at(pick(4)))
+                                    : QStringLiteral("DRILL=%1;%2;%3;1.20;;;0.50")
+                                          .arg(second)
+                                          .arg(x, ys.at(pick(4))));
+                }
+            }
+            std::shuffle(rest.begin(), rest.end(), random);
+            holes += rest;
+            tradiilist r = eggshape(5000, 3000);
+            tradiilist l;
+            l.mirrorshape(r);
+            const QString path = root + QStringLiteral("random.oma");
+            EXPECT_TRUE(writerecords(
+                path, jobrecords(jobkind == 1 ? nullptr : &r, jobkind == 0 ? nullptr : &l, holes)));
+            // A copy file as Save writes it on a two-eye job of either first eye: each hole, then its
+            // image, or each image first; a hole of this job's among them now and then.
+            if (pick(5) < 2) {
+                QStringList copy;
+                for (int pair = 0, pairs = 1 + pick(2); pair < pairs; ++pair) {
+                    const bool ofjob = pick(3) == 0;
+                    drilllinedefn held;
+                    held.decodedrill(holes.at(pick(int(holes.size()))));
+                    const QString x =
+                        ofjob ? hundredthstostr(std::abs(held.startx)) : QStringLiteral("20.00");
+                    const QString y = ofjob ? hundredthstostr(held.starty) : ys.at(pick(4));
+                    const QString d = ofjob ? hundredthstostr(held.diameter) : QStringLiteral("1.60");
+                    QStringList two{line(QLatin1Char('R'), x, y, d, true),
+                                    line(QLatin1Char('L'), negated(x), y, d, true)};
+                    if (pick(2) == 1)
+                        std::swap(two[0], two[1]);
+                    copy += two;
+                }
+                QFile file(copyfile);
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write((copy.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+            }
+            tholemodel model;
+            model.drille = drille;
+            model.onlyeye = jobkind < 2 ? first : QChar();
+            model.read(drilllines(path));
             // Every box is answered OK.
             editorjobs::formdriver dialogs;
             dialogprovideroverride installed(&dialogs);
             const std::unique_ptr<tdrilleditwindow> w = openeditor(drille, path);
             QStringList steps{QStringLiteral("job: ") + holes.join(QLatin1Char(' '))};
-            // The rows that hold a hole of the first eye.
-            const auto firsteye = [&] {
+            if (QFile::exists(copyfile))
+                steps << QStringLiteral("copy file: ") +
+                             QString::fromLatin1(filebytes(copyfile)).simplified();
+            bool failed = false;
+            QString done; // the step under way
+            const auto fail = [&](const QString &what) {
+                ++failures;
+                failed = true;
+                ADD_FAILURE() << (drille ? "DRILLE" : "DRILL") << " editor, seed " << seed
+                              << " (ORBILEX_DRILL_SEED=" << seed << "): " << what.toStdString()
+                              << "\nsteps:\n"
+                              << steps.join(QLatin1Char('\n')).toStdString()
+                              << "\nthen: " << done.toStdString();
+            };
+            const auto filled = [&] {
                 QList<int> found;
-                for (int r = 0; r < tdrilledit::rowcount; ++r)
-                    if (w->rowcontrols[size_t(r)].eye->currentText() == QLatin1String("R") &&
-                        !w->rowcontrols[size_t(r)].fields[0]->text().isEmpty())
-                        found << r;
+                for (int k = 0; k < tdrilledit::rowcount; ++k)
+                    if (model.built(k))
+                        found << k;
                 return found;
             };
-            const auto tick = [&](int n) {
+            const auto tick = [&](QList<int> rows, int n) {
                 w->clearslots();
-                QList<int> rows = firsteye();
                 QList<int> ticked;
                 while (!rows.isEmpty() && int(ticked.size()) < n)
                     ticked << rows.takeAt(pick(int(rows.size())));
                 std::sort(ticked.begin(), ticked.end());
-                for (const int r : ticked)
-                    w->rowcontrols[size_t(r)].slot->setChecked(true);
-                QStringList names;
-                for (const int r : ticked)
-                    names << QString::number(r + 1);
-                return names.join(QLatin1Char(','));
+                for (const int k : ticked)
+                    w->rowcontrols[size_t(k)].slot->setChecked(true);
+                return ticked;
             };
-            for (int step = 0; step < 14 && failures < 3; ++step) {
-                const int what = step == 13 ? 7 : pick(8);
-                QString said;
+            const auto names = [](const QList<int> &rows) {
+                QStringList n;
+                for (const int k : rows)
+                    n << QString::number(k + 1);
+                return n.join(QLatin1Char(','));
+            };
+            // The file after a write the model foresaw, or untouched after a refusal.
+            const auto checkwrite = [&](const tholemodel::texpect &x, const QByteArray &before) {
+                ++applies;
+                const QStringList lines = drilllines(path);
+                if (x.refused || w->modified()) {
+                    if (!x.refused)
+                        fail(QStringLiteral("Apply was refused: ") + dialogs.messages.join(QLatin1Char('|')));
+                    else if (!w->modified())
+                        fail(QStringLiteral("Apply wrote a hole for an eye the job lacks: ") +
+                             lines.join(QLatin1Char('|')));
+                    else if (filebytes(path) != before)
+                        fail(QStringLiteral("a refused Apply changed the job"));
+                    return;
+                }
+                QStringList keys;
+                for (const QString &written : lines)
+                    keys << model.keyofline(written);
+                keys.sort();
+                if (keys != x.keys) {
+                    fail(QStringLiteral("the job holds\n  %1\nwhere the rows make\n  %2\nlines: %3")
+                             .arg(keys.join(QStringLiteral("\n  ")), x.keys.join(QStringLiteral("\n  ")),
+                                  lines.join(QLatin1Char('|'))));
+                    return;
+                }
+                QStringList left = lines;
+                for (const QString &bytes : x.bytes)
+                    if (!left.removeOne(bytes)) {
+                        fail(QStringLiteral("the line %1, left as read, was not written as it stood: %2")
+                                 .arg(bytes, lines.join(QLatin1Char('|'))));
+                        return;
+                    }
+                model.read(lines);
+            };
+            const auto rowtexts = [&] {
+                QStringList t;
+                for (size_t k = 0; k < size_t(tdrilledit::rowcount); ++k)
+                    t << tholemodel::windowtexts(*w, k).join(QLatin1Char(' ')).trimmed();
+                return t;
+            };
+            for (int step = 0; step < 16 && !failed; ++step) {
+                model.snapshot(*w);
+                const tholemodel saved = model;
+                const qsizetype said = dialogs.messages.size();
+                const QByteArray before = filebytes(path);
+                const QList<int> rows = filled();
+                const int what = step == 15 ? 11 : pick(12);
+                done.clear();
+                // The rows the window should now show, where a step foresees them.
+                bool foreseen = false;
+                bool writes = false;
+                const auto refused = [&] { return dialogs.messages.size() > said; };
                 switch (what) {
-                case 0: { // a field typed
-                    const QList<int> rows = firsteye();
+                case 0:
+                case 1: { // a field typed
                     if (rows.isEmpty())
                         continue;
-                    const int r = rows.at(pick(int(rows.size())));
-                    const int field = pick(5);
-                    const QString value = field == 4       ? diameters.at(pick(3))
-                                          : field % 2 == 0 ? xs.at(pick(int(xs.size())))
-                                                           : ys.at(pick(int(ys.size())));
-                    w->rowcontrols[size_t(r)].fields[size_t(field)]->setText(value);
-                    said = QStringLiteral("row %1 field %2 typed %3").arg(r + 1).arg(field).arg(value);
+                    const int k = rows.at(pick(int(rows.size())));
+                    tdrilleditwindow::trowcontrols &c = w->rowcontrols[size_t(k)];
+                    const int field = pick(drille ? 8 : 5);
+                    const QChar eye = model.eye(k);
+                    if (field < 2 || field == 4) {
+                        const int f = field < 2 ? field : 4;
+                        const QString value = f == 4   ? diameters.at(pick(3))
+                                              : f == 0 ? side(eye, xs.at(pick(int(xs.size()))))
+                                                       : ys.at(pick(int(ys.size())));
+                        c.fields[size_t(f)]->setText(value);
+                        done = QStringLiteral("row %1 field %2 typed %3").arg(k + 1).arg(f).arg(value);
+                    } else if (field == 2 || field == 3) {
+                        const QString value = pick(3) == 0 ? QString()
+                                              : pick(2)    ? QStringLiteral("0.50")
+                                                           : QStringLiteral("1.00");
+                        c.fields[5]->setText(value);
+                        done = QStringLiteral("row %1 depth typed '%2'").arg(k + 1).arg(value);
+                    } else if (field == 5) {
+                        const QString ref = QStringList{"C", "CF", "CR"}.at(pick(3));
+                        c.ref->setCurrentIndex(c.ref->findText(ref));
+                        done = QStringLiteral("row %1 reference %2").arg(k + 1).arg(ref);
+                    } else if (field == 6) {
+                        const QString feature = QStringList{"T", "N", "0"}.at(pick(3));
+                        c.feature->setText(feature);
+                        done = QStringLiteral("row %1 feature %2").arg(k + 1).arg(feature);
+                    } else {
+                        const QString mode = QStringList{"A", "A", "F", "B"}.at(pick(4));
+                        c.anglemode->setCurrentIndex(c.anglemode->findText(mode));
+                        done = QStringLiteral("row %1 angle mode %2").arg(k + 1).arg(mode);
+                        if (mode == QLatin1String("A")) {
+                            const QString angle = QStringList{"2.50", "5.00", "10.00"}.at(pick(3));
+                            (pick(2) ? c.latangle : c.vertangle)->setText(angle);
+                            done += QStringLiteral(", an angle %1").arg(angle);
+                        }
+                    }
                     break;
                 }
-                case 1: { // an arrow
-                    said = QStringLiteral("rows %1 moved ").arg(tick(1 + pick(2)));
+                case 2: { // an Eye changed
+                    if (rows.isEmpty())
+                        continue;
+                    const int k = rows.at(pick(int(rows.size())));
+                    QStringList others = eyes;
+                    others.removeAll(QString(model.eye(k)));
+                    const QString eye = others.at(pick(int(others.size())));
+                    w->rowcontrols[size_t(k)].eye->setCurrentIndex(
+                        w->rowcontrols[size_t(k)].eye->findText(eye));
+                    done = QStringLiteral("row %1 eye %2").arg(k + 1).arg(eye);
+                    break;
+                }
+                case 3: { // a hole typed into a free row
+                    int k = 0;
+                    while (k < tdrilledit::rowcount && !w->rowcontrols[size_t(k)].fields[0]->text().isEmpty())
+                        ++k;
+                    if (k == tdrilledit::rowcount)
+                        continue;
+                    tdrilleditwindow::trowcontrols &c = w->rowcontrols[size_t(k)];
+                    const QChar eye = rows.isEmpty() || pick(4) == 0 ? eyes.at(pick(3)).at(0)
+                                      : pick(3) == 0 ? tholemodel::other(model.eye(rows.first())).at(0)
+                                                     : model.eye(rows.first());
+                    const QString x = side(eye, xs.at(pick(int(xs.size())))), y = ys.at(pick(4));
+                    c.eye->setCurrentIndex(c.eye->findText(QString(eye)));
+                    if (drille) {
+                        c.ref->setCurrentIndex(c.ref->findText(QStringLiteral("C")));
+                        c.feature->setText(QStringLiteral("0"));
+                        c.anglemode->setCurrentIndex(c.anglemode->findText(QStringLiteral("F")));
+                    }
+                    c.fields[0]->setText(x);
+                    c.fields[1]->setText(y);
+                    c.fields[4]->setText(QStringLiteral("1.40"));
+                    model.entries[k] = tholemodel::tentry();
+                    model.entries[k].shown = QStringList(drille ? 12 : 7);
+                    done = QStringLiteral("row %1 typed %2 %3 %4").arg(k + 1).arg(eye).arg(x, y);
+                    break;
+                }
+                case 4: { // an arrow
+                    const QList<int> ticked = tick(rows, 1 + pick(2));
                     w->Movebyed->setText(QStringLiteral("0.50"));
-                    QToolButton *arrows[] = {w->UpImg, w->DownImg, w->LeftImg, w->RightImg};
                     const int a = pick(4);
-                    said += QString::number(a);
+                    const int ax = a == 2 ? -50 : a == 3 ? 50 : 0, ay = a == 0 ? 50 : a == 1 ? -50 : 0;
+                    for (const int k : ticked) {
+                        QStringList &t = model.entries[k].now;
+                        if (t.at(0).trimmed().isEmpty())
+                            continue;
+                        for (const int f : {1, 2, 3, 4}) {
+                            const int delta = f % 2 == 1 ? ax : ay;
+                            if (delta != 0 && !t.at(f).trimmed().isEmpty())
+                                t[f] = hundredthstostr(strtohundredths(t.at(f)) + delta);
+                        }
+                        model.entries[k].movedx += ax;
+                        model.entries[k].movedy += ay;
+                    }
+                    done = QStringLiteral("rows %1 moved %2,%3").arg(names(ticked)).arg(ax).arg(ay);
+                    foreseen = true;
+                    writes = !drille;
+                    QToolButton *arrows[] = {w->UpImg, w->DownImg, w->LeftImg, w->RightImg};
+                    const tholemodel::texpect x = model.expectapply();
                     arrows[a]->click();
                     w->clearslots();
+                    if (refused() && dialogs.messages.last().contains(QLatin1String("Nothing was moved."))) {
+                        model = saved;
+                        foreseen = writes = false;
+                    } else if (writes) {
+                        checkwrite(x, before);
+                        writes = foreseen = false;
+                    }
                     break;
                 }
-                case 2:
-                    said = QStringLiteral("rows %1 made a slot").arg(tick(2));
+                case 5: { // Make Slot: a hole and another, mostly for the same eye
+                    QList<int> ticked = tick(rows, 1);
+                    if (ticked.isEmpty())
+                        continue;
+                    QList<int> same;
+                    for (const int k : rows)
+                        if (k != ticked.first() &&
+                            (pick(4) == 0 || model.eye(k) == model.eye(ticked.first())))
+                            same << k;
+                    if (same.isEmpty())
+                        continue;
+                    ticked << same.at(pick(int(same.size())));
+                    w->rowcontrols[size_t(ticked.last())].slot->setChecked(true);
+                    std::sort(ticked.begin(), ticked.end());
+                    done = QStringLiteral("rows %1 made a slot").arg(names(ticked));
+                    const int a = ticked.first(), b = ticked.last();
+                    const bool eyesdiffer = model.eye(a) != model.eye(b);
+                    if (!eyesdiffer) {
+                        const qsizetype copy = model.copyof(b);
+                        model.entries[a].now[3] = model.entries.at(b).now.at(1);
+                        model.entries[a].now[4] = model.entries.at(b).now.at(2);
+                        model.empty(b);
+                        if (copy >= 0) {
+                            done += QStringLiteral(" (its copy in %1 goes)").arg(copy + 1);
+                            model.empty(copy);
+                        }
+                    }
+                    foreseen = true;
+                    writes = !drille;
+                    const tholemodel::texpect x = model.expectapply();
                     w->MakeSlotlabClick();
                     w->clearslots();
+                    if (refused() && dialogs.messages.last().contains(QLatin1String("No slot was made."))) {
+                        model = saved;
+                        const bool atzero = model.entries.at(b).now.at(1) == QLatin1String("0.00") ||
+                                            model.entries.at(b).now.at(2) == QLatin1String("0.00");
+                        if (!eyesdiffer && !atzero)
+                            fail(QStringLiteral("Make Slot was refused: ") + dialogs.messages.last());
+                        foreseen = writes = false;
+                    } else if (eyesdiffer) {
+                        fail(QStringLiteral("Make Slot joined holes of two eyes"));
+                    } else if (writes) {
+                        checkwrite(x, before);
+                        writes = foreseen = false;
+                    }
                     break;
-                case 3:
-                    said = QStringLiteral("row %1 split").arg(tick(1));
+                }
+                case 6: { // Split Slot, mostly of a slot
+                    // A row whose End fields are empty holds no end to split off.
+                    QList<int> slotrows, ended;
+                    for (const int k : rows) {
+                        const QStringList &t = model.entries.at(k).now;
+                        if (t.at(3).isEmpty() || t.at(4).isEmpty())
+                            continue;
+                        ended << k;
+                        if (t.at(1) != t.at(3) || t.at(2) != t.at(4))
+                            slotrows << k;
+                    }
+                    const QList<int> ticked = tick(slotrows.isEmpty() || pick(4) == 0 ? ended : slotrows, 1);
+                    done = QStringLiteral("row %1 split").arg(names(ticked));
+                    if (!ticked.isEmpty() && slotrows.contains(ticked.first())) {
+                        const int k = ticked.first();
+                        std::optional<int> free;
+                        for (int j = 1; j < tdrilledit::rowcount && !free; ++j) {
+                            const int at = (k + j) % tdrilledit::rowcount;
+                            if (model.entries.at(at).now.mid(0, 7).join(QString()).trimmed().isEmpty())
+                                free = at;
+                        }
+                        if (free) {
+                            QStringList &t = model.entries[k].now;
+                            model.entries[*free] = tholemodel::tentry();
+                            model.entries[*free].shown = QStringList(drille ? 12 : 7);
+                            QStringList end = t;
+                            end[1] = end[3] = t.at(3);
+                            end[2] = end[4] = t.at(4);
+                            model.entries[*free].now = end;
+                            t[3] = t.at(1);
+                            t[4] = t.at(2);
+                            done += QStringLiteral(" into row %1").arg(*free + 1);
+                        }
+                    }
+                    foreseen = true;
+                    writes = !drille;
+                    const tholemodel::texpect x = model.expectapply();
                     w->SplitSlotlabClick();
                     w->clearslots();
+                    if (writes) {
+                        checkwrite(x, before);
+                        writes = foreseen = false;
+                    }
                     break;
-                case 4: {
-                    const QList<int> rows = firsteye();
+                }
+                case 7: { // delete
                     if (rows.isEmpty())
                         continue;
-                    const int r = rows.at(pick(int(rows.size())));
-                    said = QStringLiteral("row %1 deleted").arg(r + 1);
-                    w->rowcontrols[size_t(r)].del->click();
+                    const int k = rows.at(pick(int(rows.size())));
+                    const qsizetype copy = model.copyof(k);
+                    done = QStringLiteral("row %1 deleted").arg(k + 1);
+                    if (copy >= 0)
+                        done += QStringLiteral(" (its copy in %1 goes)").arg(copy + 1);
+                    const QStringList hidden = w->edit.hiddenlines;
+                    w->rowcontrols[size_t(k)].del->click();
+                    QStringList stillhidden;
+                    model.empty(k);
+                    if (copy >= 0)
+                        model.empty(copy);
+                    for (qsizetype e = tholemodel::rows; e < model.entries.size(); ++e)
+                        stillhidden << model.entries.at(e).sourceline;
+                    if (w->edit.hiddenlines != stillhidden)
+                        fail(QStringLiteral("the lines not shown are %1, not %2")
+                                 .arg(w->edit.hiddenlines.join(QLatin1Char('|')),
+                                      stillhidden.join(QLatin1Char('|'))));
+                    foreseen = true;
                     break;
                 }
-                case 5:
-                    said = QStringLiteral("rows %1 saved").arg(tick(1 + pick(3)));
+                case 8: { // Save
+                    const QList<int> ticked = tick(rows, 1 + pick(3));
+                    done = QStringLiteral("rows %1 saved").arg(names(ticked));
                     w->SavelabClick();
                     w->clearslots();
+                    if (QFile::exists(copyfile))
+                        done += QStringLiteral(": ") + QString::fromLatin1(filebytes(copyfile)).simplified();
                     break;
-                case 6:
-                    said = QStringLiteral("Load");
+                }
+                case 9: { // Load
+                    const QStringList shown = rowtexts();
                     w->LoadlabClick();
+                    done = QStringLiteral("Load");
+                    if (refused())
+                        done += QStringLiteral(" (") +
+                                dialogs.messages.mid(said).join(QLatin1Char('|')).simplified() +
+                                QLatin1Char(')');
+                    if (refused() && dialogs.messages.last().contains(QLatin1String("Nothing was pasted."))) {
+                        if (rowtexts() != shown)
+                            fail(QStringLiteral("a refused Load changed the rows"));
+                        break;
+                    }
+                    if (!QFile::exists(copyfile))
+                        break;
+                    ++loads;
+                    // The rows close up, the lines not shown come next, then the pasted holes.
+                    QList<tholemodel::tentry> placed, hidden;
+                    QStringList held;
+                    for (qsizetype e = 0; e < model.entries.size(); ++e) {
+                        if (!model.built(e))
+                            continue;
+                        held << model.keyof(e);
+                        (e < tholemodel::rows || placed.size() < tholemodel::rows ? placed : hidden)
+                            << model.entries.at(e);
+                    }
+                    const qsizetype kept = placed.size();
+                    for (qsizetype k = 0; k < tholemodel::rows; ++k) {
+                        const QStringList t = tholemodel::windowtexts(*w, size_t(k));
+                        if (k < kept) {
+                            if (t != placed.at(k).now)
+                                fail(QStringLiteral("row %1 shows %2 after Load, not %3")
+                                         .arg(k + 1)
+                                         .arg(t.join(QLatin1Char(' ')),
+                                              placed.at(k).now.join(QLatin1Char(' '))));
+                            continue;
+                        }
+                        if (t.at(1).isEmpty())
+                            break;
+                        tholemodel::tentry p{tholemodel::tentry::pasted, QString(), t, t};
+                        placed << p;
+                    }
+                    while (placed.size() < tholemodel::rows) {
+                        placed << tholemodel::tentry();
+                        placed.last().now = placed.last().shown = QStringList(drille ? 12 : 7);
+                    }
+                    model.entries = placed + hidden;
+                    // Each pasted hole pairs with a pasted line that is its mirror image.
+                    QList<qsizetype> pasted;
+                    for (qsizetype k = kept; k < tholemodel::rows && model.built(k); ++k)
+                        pasted << k;
+                    pastedrows += int(pasted.size());
+                    QSet<qsizetype> pairedup;
+                    for (const qsizetype p : std::as_const(pasted))
+                        for (const qsizetype q : std::as_const(pasted))
+                            if (!pairedup.contains(p) && !pairedup.contains(q) && p != q &&
+                                model.keyof(q) == model.mirrorkey(model.hole(p)) &&
+                                (model.eye(p) == QLatin1Char('R') || model.eye(p) == QLatin1Char('L'))) {
+                                pairedup << p << q;
+                                model.entries[p].withimage = model.entries[q].withimage = true;
+                            }
+                    // No hole the rows held is pasted, nor either line of a pair of the copy of
+                    // which one was held.
+                    QStringList copylines, images, pastable;
+                    for (const QString &copyline :
+                         QString::fromLatin1(filebytes(copyfile))
+                             .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+                        copylines << model.keyofline(copyline);
+                        images << model.mirrorkeyofline(copyline);
+                    }
+                    QList<qsizetype> partner(copylines.size(), -1);
+                    for (qsizetype i = 0; i < copylines.size(); ++i)
+                        for (qsizetype j = 0; j < copylines.size() && partner.at(i) < 0; ++j)
+                            if (j != i && partner.at(j) < 0 &&
+                                !copylines.at(i).startsWith(QLatin1Char('B')) &&
+                                copylines.at(j) == images.at(i)) {
+                                partner[i] = j;
+                                partner[j] = i;
+                            }
+                    for (qsizetype i = 0; i < copylines.size(); ++i) {
+                        const bool pairheld =
+                            held.contains(copylines.at(i)) ||
+                            (partner.at(i) >= 0 && held.contains(copylines.at(partner.at(i))));
+                        if (!pairheld)
+                            pastable << copylines.at(i);
+                    }
+                    for (const qsizetype p : std::as_const(pasted)) {
+                        const QString k = model.keyof(p);
+                        if (held.contains(k)) {
+                            fail(QStringLiteral("Load pasted %1, a hole the rows held").arg(k));
+                            break;
+                        }
+                        if (model.onlyeye.isNull() && !pastable.removeOne(k)) {
+                            fail(
+                                QStringLiteral("Load pasted %1, of a pair of the copy the rows held").arg(k));
+                            break;
+                        }
+                    }
                     break;
+                }
                 default:
-                    said = QStringLiteral("Apply");
-                    w->ApplybtnClick();
+                    done = QStringLiteral("Apply");
                     break;
                 }
-                QStringList rows;
-                for (const tdrillrow &row : w->edit.rows)
-                    if (!row.startx.isEmpty())
-                        rows << QStringLiteral("%1 %2 %3>%4 %5 %6")
-                                    .arg(row.eye, row.startx, row.starty, row.endx, row.endy, row.diameter);
-                steps << said + QStringLiteral(": ") + rows.join(QLatin1String(", "));
-                if (what != 7)
-                    continue;
-                const QString wrong = mismatch(path);
-                if (!wrong.isEmpty()) {
-                    ++failures;
-                    ADD_FAILURE() << (drille ? "DRILLE" : "DRILL") << " editor, seed " << seed
-                                  << " (ORBILEX_DRILL_SEED=" << seed << "): the left lens written is not the "
-                                  << "mirror image of the right one: " << wrong.toStdString() << "\nsteps:\n"
-                                  << steps.join(QLatin1Char('\n')).toStdString();
+                if (what >= 10) {
+                    const tholemodel::texpect x = model.expectapply();
+                    w->ApplybtnClick();
+                    checkwrite(x, before);
+                    foreseen = false;
                 }
+                if (foreseen) {
+                    // The window shows the rows foreseen.
+                    for (qsizetype k = 0; k < tholemodel::rows; ++k) {
+                        const QStringList t = tholemodel::windowtexts(*w, size_t(k));
+                        if (t != model.entries.at(k).now) {
+                            fail(QStringLiteral("after '%1' row %2 shows '%3', not '%4'")
+                                     .arg(done)
+                                     .arg(k + 1)
+                                     .arg(t.join(QLatin1Char(' ')),
+                                          model.entries.at(k).now.join(QLatin1Char(' '))));
+                            break;
+                        }
+                    }
+                }
+                steps << done + QStringLiteral(": ") +
+                             rowtexts()
+                                 .filter(QRegularExpression(QStringLiteral("\\S")))
+                                 .join(QStringLiteral(", "));
             }
         }
+    std::printf("random steps: %d writes checked, %d loads, %d holes pasted, %d jobs with holes of the other "
+                "eye's own\n",
+                applies, loads, pastedrows, ownjobs);
 }
 
 // A slot's end at x 0.00 (from a start off x 0) or at y 0.00 (from a start off y 0) has no line that

@@ -60,13 +60,27 @@ bool samehole(const drilllinedefn &a, const drilllinedefn &b)
            a.diameter == b.diameter && a.nulldepth == b.nulldepth && (a.nulldepth || a.depth == b.depth);
 }
 
+// A hole's angle mode: a line without one is drilled as F, as the editors write it.
+QChar anglemodeof(const drilllinedefn &hole)
+{
+    return hole.anglemode.isNull() ? QLatin1Char('F') : hole.anglemode;
+}
+
 // Whether a line of the other eye is the copy of a hole mirrored: the same hole, and the same DRILLE
 // feature, angle mode and angles.
 bool samecopy(const drilllinedefn &a, const drilllinedefn &b)
 {
-    return samehole(a, b) && a.feature == b.feature && a.anglemode == b.anglemode &&
+    return samehole(a, b) && a.feature == b.feature && anglemodeof(a) == anglemodeof(b) &&
            a.latanglehundredths() == b.latanglehundredths() &&
            a.vertanglehundredths() == b.vertanglehundredths();
+}
+
+// The hole the line written for hole reads back as: End fields left empty read back at the start.
+drilllinedefn readback(const drilllinedefn &hole)
+{
+    drilllinedefn read;
+    read.decodedrill(hole.encodedrill());
+    return read;
 }
 
 // Whether two reference locations measure from the same place: the centre, or the same edge or side
@@ -407,7 +421,7 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
             drilllinedefn was = row->source;
             was.mirror();
             for (qsizetype j = 0; j < lines.size(); ++j) {
-                if (gone.at(j) || holes.at(j).eyecode != cameother || !samehole(holes.at(j), was))
+                if (gone.at(j) || holes.at(j).eyecode != cameother || !samecopy(holes.at(j), was))
                     continue;
                 const tdrillrow *copy = rowof(j);
                 if (pasted ? !(copy && copy != row && copy->sourceline.isEmpty() && ascame(*copy))
@@ -443,7 +457,7 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
         drilllinedefn was = row->source;
         was.mirror();
         for (qsizetype j = 0; j < count; ++j) {
-            if (paired.at(j) || holes.at(j).eyecode != other || !samehole(holes.at(j), was))
+            if (paired.at(j) || holes.at(j).eyecode != other || !samecopy(holes.at(j), was))
                 continue;
             const tdrillrow *copy =
                 lines.at(j).row >= 0 && !lines.at(j).mirrored ? &rows[size_t(lines.at(j).row)] : nullptr;
@@ -475,13 +489,17 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
                 }
         }
     // A copy that follows its changed hole is changed where it stands, as a hole of the other eye's own
-    // keeps its place.
+    // keeps its place. It is still a copy: the other eye holds holes of its own only when one of its
+    // lines mirrors no hole of the first eye.
+    bool ownheld = false;
     bool otherheld = false;
     bool anytyped = false;
     for (qsizetype i = 0; i < count; ++i) {
-        otherheld = otherheld || (holes.at(i).eyecode == other && !paired.at(i)) || follows.at(i);
+        ownheld = ownheld || (holes.at(i).eyecode == other && !paired.at(i));
+        otherheld = otherheld || follows.at(i);
         anytyped = anytyped || lines.at(i).typed;
     }
+    otherheld = otherheld || ownheld;
 
     if (!otherheld) {
         // Lines left as they were read keep their places; once a hole was put or changed, the copies
@@ -520,10 +538,12 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
             lines[partner.at(i)] = tbuiltline{hole.encodedrill(), from.row, true, true};
             continue;
         }
-        if (partner.at(i) >= 0 || !from.typed)
+        // While the other eye holds nothing but copies, every hole of the first eye gets one. Once it
+        // holds holes of its own, a hole read without a copy gets none; a hole put, or pasted without
+        // its image, gets one.
+        if (partner.at(i) >= 0 || (ownheld && !from.typed))
             continue;
-        // A hole read without a copy gets none; a hole put, or pasted without its image, gets one.
-        const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
+        const tdrillrow *row = ownheld && from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
         if (row && row->hassource && !row->sourceline.isEmpty())
             continue;
         // A hole pasted with its image is as one read with its copy: the image it came with, changed
@@ -1077,10 +1097,10 @@ void tdrilledit::dropcopyof(size_t r)
                });
     };
     // Whether a line of the other eye (a row's, or a line not shown when holder is null) is the copy a
-    // row changed since it came took along as it came: the line as read for a hole read, the line
-    // pasted as its image for a hole pasted (see mirrorlines).
+    // row came with: the line as read for a hole read, the line pasted as its image for a hole pasted
+    // (see mirrorlines).
     const auto copyascame = [&](const tdrillrow &by, const drilllinedefn &h, const tdrillrow *holder) {
-        if (!by.hassource || by.source.eyecode != source || ascame(by))
+        if (!by.hassource || by.source.eyecode != source)
             return false;
         drilllinedefn was = asrow(by.source);
         was.mirror();
@@ -1091,7 +1111,9 @@ void tdrilledit::dropcopyof(size_t r)
         return !holder || shownasread(*holder);
     };
     // The lines of the other eye, rows' (0 to 11) and lines not shown (12 on), each taken by at most
-    // one changed row as the copy it came with, in the rows' order as mirrorlines takes them.
+    // one row as the copy it came with: the rows changed since first, then those left as they came, in
+    // the rows' order, as mirrorlines takes them. Each hole keeps the copy it came with: the row emptied
+    // takes no other hole's.
     const qsizetype total = qsizetype(rows.size()) + hiddenlines.size();
     QList<drilllinedefn> lines(total);
     QList<bool> present(total, false);
@@ -1105,12 +1127,16 @@ void tdrilledit::dropcopyof(size_t r)
         return at < qsizetype(rows.size()) ? &rows[size_t(at)] : nullptr;
     };
     QList<qsizetype> owner(total, -1);
-    for (size_t m = 0; m < rows.size(); ++m)
-        for (qsizetype at = 0; at < total; ++at)
-            if (present.at(at) && owner.at(at) < 0 && copyascame(rows[m], lines.at(at), holder(at))) {
-                owner[at] = qsizetype(m);
-                break;
-            }
+    for (const bool changed : {true, false})
+        for (size_t m = 0; m < rows.size(); ++m) {
+            if (ascame(rows[m]) == changed)
+                continue;
+            for (qsizetype at = 0; at < total; ++at)
+                if (present.at(at) && owner.at(at) < 0 && copyascame(rows[m], lines.at(at), holder(at))) {
+                    owner[at] = qsizetype(m);
+                    break;
+                }
+        }
     const auto drop = [&](qsizetype at) {
         if (at < qsizetype(rows.size())) {
             const bool ticked = rows[size_t(at)].ticked;
@@ -1120,8 +1146,8 @@ void tdrilledit::dropcopyof(size_t r)
             hiddenlines.removeAt(at - qsizetype(rows.size()));
         }
     };
-    // A changed hole's copy is the one it came with; else its copy is the mirror image of the hole as
-    // the row holds it, or as it came into the row, that no changed hole came with.
+    // A hole's copy is the one it came with; else its copy is the mirror image of the hole as the row
+    // holds it, or as it came into the row, that no other hole came with.
     const qsizetype own = owner.indexOf(qsizetype(r));
     if (own >= 0) {
         drop(own);
@@ -1234,12 +1260,13 @@ bool tdrilledit::loadcopy()
         programmessage(QStringLiteral("%1 was not pasted: the rows hold that hole already."));
     qsizetype free = qsizetype(placed.size() - next);
     QStringList pasted, waiting;
-    // The holes the rows hold: a second paste of the same copy would drill each of them twice.
+    // The holes the rows hold, each as its line will read back: a second paste of the same copy would
+    // drill each of them twice.
     QList<drilllinedefn> held;
     for (size_t r = 0; r < next; ++r) {
         drilllinedefn hole;
         if (buildrow(placed[r], hole))
-            held << hole;
+            held << asrow(readback(hole));
     }
     const qsizetype heldbefore = held.size();
     const auto isheldin = [&](const drilllinedefn &hole, qsizetype count) {
