@@ -1108,21 +1108,23 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
          "L -20.00 4.10|R 20.00 4.10",
          heldl20,
          false},
-        // A held hole of the other eye keeps nothing out: the hole pasted beside it pairs with it.
+        // A held hole of the other eye keeps its pair out too, whichever line the copy gives first.
         {"a copy's pair whose left line the job holds as a hole of its own",
          tstep::load,
          {r18, l18, l20},
          teyes::both,
          savedhole,
-         "L -18.00 4.10|L -20.00 4.10|R 18.00 4.10|R 20.00 4.10",
-         heldl20},
+         "L -18.00 4.10|L -20.00 4.10|R 18.00 4.10",
+         heldl20,
+         false},
         {"a copy saved with its left row first whose left line the job holds as a hole of its own",
          tstep::load,
          {r18, l18, l20},
          teyes::both,
          {savedl20, savedr20},
-         "L -18.00 4.10|L -20.00 4.10|R 18.00 4.10|R 20.00 4.10",
-         heldl20},
+         "L -18.00 4.10|L -20.00 4.10|R 18.00 4.10",
+         heldl20,
+         false},
         // A hole whose eye is changed takes the copy it came with along: a hole for both eyes is
         // drilled on the other lens itself, and a hole moved to the other lens leaves this one.
         {"a read row's Eye made B, then Load",

@@ -1275,19 +1275,10 @@ bool tdrilledit::loadcopy()
                            [&](const drilllinedefn &h) { return samecopy(h, made); });
     };
     const auto isheld = [&](const drilllinedefn &hole) { return isheldin(hole, held.size()); };
-    // A pair of the copy (a hole and its mirror image for the other eye) whose hole for the rows' first
-    // eye is held already is left out whole, whichever line Save wrote first: the row holding that hole
-    // takes its own copy along (moves it, when changed), so the pasted image would be a second hole
-    // there. A held line of the other eye keeps no line out: the hole pasted beside it pairs with it.
-    // The images of the lines held, each taking one line still to come; and whether each pasted line
-    // has its image pasted beside it.
-    QChar rowsfirst;
-    if (next > 0) {
-        drilllinedefn hole;
-        rowsfirst = placed[0].hassource         ? placed[0].source.eyecode
-                    : buildrow(placed[0], hole) ? hole.eyecode
-                                                : QChar();
-    }
+    // A pair of the copy (a hole and its mirror image for the other eye) with either line held already
+    // is left out whole, whichever line Save wrote first: pasted alone, the other line would pair with
+    // the hole held, or double the copy the row holding it takes along. The images of the lines held,
+    // each taking one line still to come; and whether each pasted line has its image pasted beside it.
     QList<drilllinedefn> heldimages;
     QList<bool> imagepasted;
     const auto imageof = [&](const drilllinedefn &hole) {
@@ -1324,8 +1315,7 @@ bool tdrilledit::loadcopy()
     };
     // A line held already: its image pasted before it goes again, or one still to come is left out.
     const auto heldpair = [&](const drilllinedefn &hole) {
-        if ((hole.eyecode != QLatin1Char('R') && hole.eyecode != QLatin1Char('L')) ||
-            hole.eyecode != rowsfirst || isheldimage(hole))
+        if ((hole.eyecode != QLatin1Char('R') && hole.eyecode != QLatin1Char('L')) || isheldimage(hole))
             return;
         const qsizetype k = pastedimage(hole);
         if (k >= 0) {
