@@ -616,6 +616,7 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         elevenleft << QStringLiteral("L -%1.00 -3.00").arg(x);
     // Row 1's Start X typed 20.00, row 1 moved to 20.00 by an arrow, rows 1 and 2 made a slot.
     enum class tbefore { nothing, typed, arrow, slot };
+    enum class teditor { either, drill, drille };
     const struct {
         const char *way;
         QStringList read;   // the job's holes
@@ -627,6 +628,7 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         int deleted = -1;                  // a row then deleted
         bool slot = false;                 // rows 1 and 2 then made a slot
         tbefore before = tbefore::nothing; // a change before Load
+        teditor editor = teditor::either;  // the editor the case is for
     } cases[] = {
         {"read, no copy", {r10, r5}, {}, false, {}, false, both},
         {"read, with its copy", {r10, r5, l10, l5}, {}, false, {}, false, both},
@@ -665,6 +667,56 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         {"pasted onto the copy read", {r10, l10}, {}, false, {r5}, false, both},
         {"saved from another job, pasted", {r10}, {}, false, {}, true, both},
         {"read, its copy typed", {r10, r5}, {"L -10.00 0.00", "L -5.00 2.00"}, false, {}, false, both},
+        // A hole typed at the mirror place of a hole the other eye read: the read line, its depth left
+        // out, is that hole's copy as drilled (no depth is depth 0), not a second hole there. A DRILL
+        // line is read in the DRILL editor, a DRILLE line without a feature in the DRILLE editor: a
+        // feature "0" and none are two features, so the other editor's line stays a hole of its own.
+        {"typed at the mirror place of a left hole read",
+         {r10, l10, QStringLiteral("DRILL=L;-8.00;-3.00;1.40")},
+         {"R 8.00 -3.00"},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00|R 8.00 -3.00|L -10.00 0.00|L -8.00 -3.00"),
+         -1,
+         false,
+         tbefore::nothing,
+         teditor::drill},
+        {"typed at the mirror place of a left hole read",
+         {r10, l10, QStringLiteral("DRILLE=L;C;-8.00;-3.00;1.40")},
+         {"R 8.00 -3.00"},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00|R 8.00 -3.00|L -10.00 0.00|L -8.00 -3.00"),
+         -1,
+         false,
+         tbefore::nothing,
+         teditor::drille},
+        // The copy's line, its depth left out, is the hole typed in the rows: Load does not paste it
+        // again.
+        {"typed, then the same hole pasted",
+         {r10},
+         {"R 8.00 -3.00"},
+         false,
+         {QStringLiteral("DRILL=R;8.00;-3.00;1.40"), QStringLiteral("DRILL=R;5.00;2.00;1.40")},
+         false,
+         QStringLiteral("R 10.00 0.00|R 8.00 -3.00|R 5.00 2.00|L -10.00 0.00|L -8.00 -3.00|L -5.00 2.00"),
+         -1,
+         false,
+         tbefore::nothing,
+         teditor::drill},
+        {"typed, then the same hole pasted",
+         {r10},
+         {"R 8.00 -3.00"},
+         false,
+         {QStringLiteral("DRILLE=R;C;8.00;-3.00;1.40"), QStringLiteral("DRILLE=R;C;5.00;2.00;1.40")},
+         false,
+         QStringLiteral("R 10.00 0.00|R 8.00 -3.00|R 5.00 2.00|L -10.00 0.00|L -8.00 -3.00|L -5.00 2.00"),
+         -1,
+         false,
+         tbefore::nothing,
+         teditor::drille},
         {"removed: read with its copy, row 2 deleted",
          {r10, r5, l10, l5},
          {},
@@ -784,6 +836,8 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
     };
     for (const bool drille : {false, true})
         for (const auto &c : cases) {
+            if (c.editor != teditor::either && (c.editor == teditor::drille) != drille)
+                continue;
             SCOPED_TRACE(std::string(drille ? "DRILLE editor, " : "DRILL editor, ") + c.way);
             const tdrilledit::tkind kind = drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill;
             if (c.saved) {
