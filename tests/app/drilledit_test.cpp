@@ -1977,8 +1977,9 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
 {
     // The suite's seeds: the first hundred, and sequences that take roads the first ones seldom take
     // (a duplicate hole merged or deleted beside the one whose copy it mirrors, a changed hole beside
-    // an unchanged one of the same place, a copy of another feature or angle mode at a hole's image).
-    // ORBILEX_DRILL_SEQUENCES sequences from ORBILEX_DRILL_SEED instead, when given.
+    // an unchanged one of the same place, a copy of another feature or angle mode at a hole's image, a
+    // hole typed or pasted at the place of a line read without a depth, a slot made onto a hole's own
+    // copy). ORBILEX_DRILL_SEQUENCES sequences from ORBILEX_DRILL_SEED instead, when given.
     const int sequences = qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES")
                               ? qEnvironmentVariableIntValue("ORBILEX_DRILL_SEQUENCES")
                               : 100;
@@ -1988,7 +1989,8 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
     for (int s = 0; s < sequences; ++s)
         seeds << (seedgiven ? firstseed : 70001u) + uint(s);
     if (!seedgiven && !qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES"))
-        seeds << 70105u << 70115u << 70145u << 70146u << 70184u << 70221u << 70249u << 70311u << 70384u;
+        seeds << 70105u << 70115u << 70145u << 70146u << 70184u << 70221u << 70249u << 70311u << 70384u
+              << 140053u << 140107u << 140121u << 140209u;
     QDir().mkpath(local);
     const QStringList xs{"10.00", "12.00", "14.00", "16.00", "18.00"};
     const QStringList ys{"-4.00", "-2.00", "2.00", "4.00"};
@@ -2305,11 +2307,13 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
                     const int a = ticked.first(), b = ticked.last();
                     const bool eyesdiffer = model.eye(a) != model.eye(b);
                     if (!eyesdiffer) {
+                        // The second hole's copy goes, unless it is the slot's first row itself (a hole
+                        // whose eye was changed to its copy's): that row is the slot now.
                         const qsizetype copy = model.copyof(b);
                         model.entries[a].now[3] = model.entries.at(b).now.at(1);
                         model.entries[a].now[4] = model.entries.at(b).now.at(2);
                         model.empty(b);
-                        if (copy >= 0) {
+                        if (copy >= 0 && copy != a) {
                             done += QStringLiteral(" (its copy in %1 goes)").arg(copy + 1);
                             model.empty(copy);
                         }
