@@ -616,6 +616,7 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         elevenleft << QStringLiteral("L -%1.00 -3.00").arg(x);
     // Row 1's Start X typed 20.00, row 1 moved to 20.00 by an arrow, rows 1 and 2 made a slot.
     enum class tbefore { nothing, typed, arrow, slot };
+    enum class teditor { either, drill, drille };
     const struct {
         const char *way;
         QStringList read;   // the job's holes
@@ -627,6 +628,7 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         int deleted = -1;                  // a row then deleted
         bool slot = false;                 // rows 1 and 2 then made a slot
         tbefore before = tbefore::nothing; // a change before Load
+        teditor editor = teditor::either;  // the editor the case is for
     } cases[] = {
         {"read, no copy", {r10, r5}, {}, false, {}, false, both},
         {"read, with its copy", {r10, r5, l10, l5}, {}, false, {}, false, both},
@@ -665,6 +667,56 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         {"pasted onto the copy read", {r10, l10}, {}, false, {r5}, false, both},
         {"saved from another job, pasted", {r10}, {}, false, {}, true, both},
         {"read, its copy typed", {r10, r5}, {"L -10.00 0.00", "L -5.00 2.00"}, false, {}, false, both},
+        // A hole typed at the mirror place of a hole the other eye read: the read line, its depth left
+        // out, is that hole's copy as drilled (no depth is depth 0), not a second hole there. A DRILL
+        // line is read in the DRILL editor, a DRILLE line without a feature in the DRILLE editor: a
+        // feature "0" and none are two features, so the other editor's line stays a hole of its own.
+        {"typed at the mirror place of a left hole read",
+         {r10, l10, QStringLiteral("DRILL=L;-8.00;-3.00;1.40")},
+         {"R 8.00 -3.00"},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00|R 8.00 -3.00|L -10.00 0.00|L -8.00 -3.00"),
+         -1,
+         false,
+         tbefore::nothing,
+         teditor::drill},
+        {"typed at the mirror place of a left hole read",
+         {r10, l10, QStringLiteral("DRILLE=L;C;-8.00;-3.00;1.40")},
+         {"R 8.00 -3.00"},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00|R 8.00 -3.00|L -10.00 0.00|L -8.00 -3.00"),
+         -1,
+         false,
+         tbefore::nothing,
+         teditor::drille},
+        // The copy's line, its depth left out, is the hole typed in the rows: Load does not paste it
+        // again.
+        {"typed, then the same hole pasted",
+         {r10},
+         {"R 8.00 -3.00"},
+         false,
+         {QStringLiteral("DRILL=R;8.00;-3.00;1.40"), QStringLiteral("DRILL=R;5.00;2.00;1.40")},
+         false,
+         QStringLiteral("R 10.00 0.00|R 8.00 -3.00|R 5.00 2.00|L -10.00 0.00|L -8.00 -3.00|L -5.00 2.00"),
+         -1,
+         false,
+         tbefore::nothing,
+         teditor::drill},
+        {"typed, then the same hole pasted",
+         {r10},
+         {"R 8.00 -3.00"},
+         false,
+         {QStringLiteral("DRILLE=R;C;8.00;-3.00;1.40"), QStringLiteral("DRILLE=R;C;5.00;2.00;1.40")},
+         false,
+         QStringLiteral("R 10.00 0.00|R 8.00 -3.00|R 5.00 2.00|L -10.00 0.00|L -8.00 -3.00|L -5.00 2.00"),
+         -1,
+         false,
+         tbefore::nothing,
+         teditor::drille},
         {"removed: read with its copy, row 2 deleted",
          {r10, r5, l10, l5},
          {},
@@ -784,6 +836,8 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
     };
     for (const bool drille : {false, true})
         for (const auto &c : cases) {
+            if (c.editor != teditor::either && (c.editor == teditor::drille) != drille)
+                continue;
             SCOPED_TRACE(std::string(drille ? "DRILLE editor, " : "DRILL editor, ") + c.way);
             const tdrilledit::tkind kind = drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill;
             if (c.saved) {
@@ -1923,8 +1977,9 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
 {
     // The suite's seeds: the first hundred, and sequences that take roads the first ones seldom take
     // (a duplicate hole merged or deleted beside the one whose copy it mirrors, a changed hole beside
-    // an unchanged one of the same place, a copy of another feature or angle mode at a hole's image).
-    // ORBILEX_DRILL_SEQUENCES sequences from ORBILEX_DRILL_SEED instead, when given.
+    // an unchanged one of the same place, a copy of another feature or angle mode at a hole's image, a
+    // hole typed or pasted at the place of a line read without a depth, a slot made onto a hole's own
+    // copy). ORBILEX_DRILL_SEQUENCES sequences from ORBILEX_DRILL_SEED instead, when given.
     const int sequences = qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES")
                               ? qEnvironmentVariableIntValue("ORBILEX_DRILL_SEQUENCES")
                               : 100;
@@ -1934,7 +1989,8 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
     for (int s = 0; s < sequences; ++s)
         seeds << (seedgiven ? firstseed : 70001u) + uint(s);
     if (!seedgiven && !qEnvironmentVariableIsSet("ORBILEX_DRILL_SEQUENCES"))
-        seeds << 70105u << 70115u << 70145u << 70146u << 70184u << 70221u << 70249u << 70311u << 70384u;
+        seeds << 70105u << 70115u << 70145u << 70146u << 70184u << 70221u << 70249u << 70311u << 70384u
+              << 140053u << 140107u << 140121u << 140209u;
     QDir().mkpath(local);
     const QStringList xs{"10.00", "12.00", "14.00", "16.00", "18.00"};
     const QStringList ys{"-4.00", "-2.00", "2.00", "4.00"};
@@ -2251,11 +2307,13 @@ TEST_F(DrillEditTest, RandomStepsOnBothEyesKeepEachHoleAndItsCopy)
                     const int a = ticked.first(), b = ticked.last();
                     const bool eyesdiffer = model.eye(a) != model.eye(b);
                     if (!eyesdiffer) {
+                        // The second hole's copy goes, unless it is the slot's first row itself (a hole
+                        // whose eye was changed to its copy's): that row is the slot now.
                         const qsizetype copy = model.copyof(b);
                         model.entries[a].now[3] = model.entries.at(b).now.at(1);
                         model.entries[a].now[4] = model.entries.at(b).now.at(2);
                         model.empty(b);
-                        if (copy >= 0) {
+                        if (copy >= 0 && copy != a) {
                             done += QStringLiteral(" (its copy in %1 goes)").arg(copy + 1);
                             model.empty(copy);
                         }

@@ -52,12 +52,19 @@ QString addhundredths(const QString &text, int delta)
 // A full turn in hundredths of a degree.
 constexpr int fullturn = 36000;
 
-// Whether two lines hold the same hole: eye, reference, place, size.
+// The depth a hole is drilled to: a line that gives none is drilled as one of depth 0, which a DRILL
+// line writes as no depth at all.
+int drilleddepth(const drilllinedefn &hole)
+{
+    return hole.nulldepth ? 0 : hole.depth;
+}
+
+// Whether two lines hold the same hole: eye, reference, place, size, depth as drilled.
 bool samehole(const drilllinedefn &a, const drilllinedefn &b)
 {
     return a.eyecode == b.eyecode && a.reflocation.trimmed().toUpper() == b.reflocation.trimmed().toUpper() &&
            a.startx == b.startx && a.starty == b.starty && a.endx == b.endx && a.endy == b.endy &&
-           a.diameter == b.diameter && a.nulldepth == b.nulldepth && (a.nulldepth || a.depth == b.depth);
+           a.diameter == b.diameter && drilleddepth(a) == drilleddepth(b);
 }
 
 // A hole's angle mode: a line without one is drilled as F, as the editors write it.
